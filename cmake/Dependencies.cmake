@@ -1,0 +1,12 @@
+find_package(Threads REQUIRED)
+find_package(Boost 1.81 REQUIRED CONFIG)
+find_package(CLI11 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(spdlog REQUIRED)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(Alsa REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(GStreamer REQUIRED IMPORTED_TARGET gstreamer-1.0 gio-2.0)
+pkg_check_modules(Osip REQUIRED IMPORTED_TARGET libosip2)

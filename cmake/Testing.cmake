@@ -1,0 +1,35 @@
+option(BUILD_TESTING "Build the tests" ON)
+
+if(BUILD_TESTING)
+    enable_testing()
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+
+# panel_add_test(<name> [ISOLATED] SOURCES <file>... [LIBRARIES <target>...] [PROGRAMS <target>...])
+#
+# One test program; ctest runs each of its cases in a process of its own. ISOLATED cases get their own network, IPC
+# and process namespaces, which whatever opens a port or a message queue or starts a program needs; they carry the
+# label "system", the others "unit". PROGRAMS are the targets that the cases start or load.
+function(panel_add_test name)
+    if(NOT BUILD_TESTING)
+        return()
+    endif()
+    cmake_parse_arguments(PARSE_ARGV 1 arg "ISOLATED" "" "SOURCES;LIBRARIES;PROGRAMS")
+
+    add_executable(${name} ${arg_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-bin)
+    if(arg_ISOLATED)
+        set(label system)
+        set(main test_isolated_main)
+    else()
+        set(label unit)
+        set(main GTest::gmock_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} test_support ${main})
+    if(arg_PROGRAMS)
+        add_dependencies(${name} ${arg_PROGRAMS})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+        PROPERTIES LABELS ${label} TIMEOUT 300)
+endfunction()

@@ -1,0 +1,41 @@
+# Set-up shared by run.sh, test.sh and CI. Source it from the project's top folder.
+
+# Prints the names in packages.txt; those under [development] only when called with "development".
+listed_packages() {
+    local last='/^\[development\]/'
+    [ "${1:-}" != development ] || last='$'
+    sed -n "1,${last}p" packages.txt | grep -E '^[a-z0-9]'
+}
+
+# Installs the listed packages that are missing. Leaves apt alone when there are none.
+install_packages() {
+    local package missing=() as_root=()
+    for package in $(listed_packages "$@"); do
+        [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] || missing+=("$package")
+    done
+    [ ${#missing[@]} -gt 0 ] || return 0
+
+    echo "Installing: ${missing[*]}" >&2
+    [ "$(id -u)" = 0 ] || as_root=(sudo)
+    if ! { "${as_root[@]}" apt-get update -qq &&
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >&2; then
+        echo "Cannot install these Debian 12 packages; please have them installed: ${missing[*]}" >&2
+        return 1
+    fi
+}
+
+# Configures and builds a CMake preset. Further arguments go to the build, such as --target NAME.
+build_preset() {
+    local preset=$1
+    shift
+    cmake --preset "$preset" --log-level=WARNING ${CI:+-DPANEL_WERROR=ON} >/dev/null
+    cmake --build --preset "$preset" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "$@"
+}
+
+# Runs a built preset's tests in parallel. Further arguments go to ctest.
+test_preset() {
+    local preset=$1
+    shift
+    ctest --preset "$preset" --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"
+}
