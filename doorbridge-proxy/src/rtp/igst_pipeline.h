@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct sdp_message;
+
+namespace ruv {
+
+/// The local RTP ports of one call. RTCP uses the port above each.
+struct RtpPorts {
+    std::int32_t videoPort = 0;
+    std::int32_t audioPort = 0;
+};
+
+/// The media of one call. One thread drives it; no operation waits for media to flow.
+class IGstPipeline {
+public:
+    enum GstInitStates : int {
+        GST_INIT_OK = 0,
+        GST_INIT_PIPELINE_FAILED = 1,
+        GST_INIT_UDP_FAILED = 2,
+        GST_INIT_RTP_FAILED = 4,
+    };
+
+    enum EVENT : int {
+        PIPELINE_PLAYING = 2, ///< comes again whenever the video path has been added or restarted
+        VIDEO_RELINK = 3,
+        VIDEO_LINKED = 4,
+        AUDIO_RELINK = 5,
+        AUDIO_LINKED = 6,
+        VIDEO_PLAYING = 7,
+        CAPS_DETECTION_TIMEOUT = 8, ///< no new video format followed `addCapsProbe`
+        VIDEO_PAUSED = 9,           ///< the video device has been let go
+        VIDEO_FLUSHING = 10,        ///< the video path has been restarted
+        AUDIO_PLAYING = 11,
+        PIPELINE_PAUSED = 12,
+        RTP_TIMEOUT = 14,
+        RTP_ACTIVE = 15,
+        UDP_TIMEOUT = 16,   ///< repeats for every three seconds without a video packet
+        STOP_PIPELINE = 18, ///< internal, never reported
+        KILL_PIPELINE = 19, ///< internal, never reported
+        PIPELINE_ERROR = 20,
+        SHUTDOWN = 21, ///< nothing is reported after it
+    };
+
+    /// Runs on any thread and must return quickly.
+    using Callback = std::function<void(EVENT)>;
+
+    /// Ends the media. The callback is not called afterwards.
+    virtual ~IGstPipeline() = default;
+
+    /// Starts to receive. Called once.
+    virtual GstInitStates init() = 0;
+
+    /// Asks for the end, which is reported with `SHUTDOWN`.
+    virtual void stop() = 0;
+
+    /// Notes where `accept` will send to. An empty `sdp` does nothing.
+    virtual void start(std::shared_ptr<sdp_message> sdp) = 0;
+    virtual void start(int remoteAudioRecPort, const std::string& remoteIPAddress) = 0;
+
+    /// Starts to send the microphone.
+    virtual void accept() = 0;
+
+    /// Called before `init`.
+    virtual void setCallback(Callback callback) = 0;
+
+    /// Whether audio has been playing at any time.
+    virtual bool isAudioPlaying() = 0;
+
+    /// Announces a change of camera: the video path is restarted when the next format arrives.
+    virtual void addCapsProbe() = 0;
+};
+
+} // namespace ruv
