@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// Calls are numbered in two ways that must not be mixed: 3 is a door station in one and an internal caller in the
+// other.
+
+namespace ruv::call {
+
+/// What a call is to this panel. Carried by the events of outgoing calls and of the media machine.
+enum class CallType : std::int32_t {
+    None = 0, ///< No call is on record.
+    Incoming = 1,
+    Recall = 2,
+    DoorStation = 3,
+    HomeStation = 4,
+    Camera = 5,
+};
+
+// Who is calling, as `IBaseCall::getCallType` reports it. Carried by the events of incoming calls.
+constexpr int kDoorStationCaller = 1;
+constexpr int kFloorCaller = 2;
+constexpr int kInternalCaller = 3;
+constexpr int kPanelCaller = 4; ///< A station that presents itself as this panel does.
+
+constexpr bool isInternalCaller(int callerKind)
+{
+    return callerKind == kInternalCaller || callerKind == kPanelCaller;
+}
+
+} // namespace ruv::call
