@@ -46,4 +46,23 @@ struct MuteActive : EventImpl<MuteActive> {
     bool muted;
 };
 
+// The events below concern only the button that posts them.
+
+struct IconClass : kelo::plex::Event {
+    explicit IconClass(int icon = 0) : m_icon(icon) {}
+
+    int m_icon;
+};
+
+// clang-format off
+struct IconChange    : EventImpl<IconChange,    IconClass> { using EventImpl::EventImpl; };
+struct SetNormalIcon : EventImpl<SetNormalIcon, IconClass> { using EventImpl::EventImpl; };
+// clang-format on
+
+struct IncomingCallDelayElapsed : EventImpl<IncomingCallDelayElapsed> {};
+struct DoDoorOpen : EventImpl<DoDoorOpen> {};
+struct CheckDoorState : EventImpl<CheckDoorState> {};
+struct MuteReaded : EventImpl<MuteReaded> {};
+struct MutePressed : EventImpl<MutePressed> {};
+
 } // namespace ruv::guiButton::event
