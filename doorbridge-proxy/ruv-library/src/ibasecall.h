@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct sdp_message;
+
+namespace ruv {
+
+/// Who is calling, as `IBaseCall::getCallType` tells it.
+enum CALLER_TYPE : int {
+    CALLER_NONE = 0, ///< An outgoing call, or a caller who did not say.
+    CALLER_DOOR_STATION = 1,
+    CALLER_FLOOR = 2,
+    CALLER_INTERNAL = 3,
+    CALLER_PANEL = 4,
+};
+
+/// One SIP call, in either direction. Any thread may use it. Releasing a call that has not ended hangs it up.
+class IBaseCall {
+public:
+    enum STATE : int { CREATE = 1, INVITE, RINGING, ACCEPTED, REJECTED, CLOSED, CANCELLED };
+
+    /// Runs on the thread that changed the state (SipWorker, timehelper or the caller's), so it should only post.
+    using StateCallback = std::function<void(STATE, IBaseCall*)>;
+
+    virtual ~IBaseCall() = default;
+
+    /// True from construction until the call is rejected, closed or cancelled.
+    virtual bool isActive() = 0;
+    /// Ends the call locally; sends nothing.
+    virtual void close() = 0;
+    virtual STATE getState() = 0;
+    /// Sends the final answer to an incoming call. It has no body: the SDP travels with `ringing`.
+    virtual int answer(int statusCode) = 0;
+    /// Sends CANCEL, BYE or a decline. The state changes later, with the far end's reaction.
+    virtual int terminate() = 0;
+
+    virtual std::string getStationName() = 0;
+    virtual std::string getButtonName() = 0;
+    /// -1 for none.
+    virtual int getMelody() = 0;
+    virtual void setMelody(int melody) = 0;
+    /// 0 until an outgoing call is dialled.
+    virtual int getCallId() = 0;
+    /// A `CALLER_TYPE`.
+    virtual int getCallType() = 0;
+    /// The same as the button name.
+    virtual std::string getName() = 0;
+    virtual void setButtonName(const std::string& name) = 0;
+    virtual bool hasCamera() = 0;
+    /// The panel's index of the far end's camera; 0 for none.
+    virtual int getCameraIndex() = 0;
+
+    /// Null until known. A description never changes: a new one replaces it, and holders keep the old.
+    virtual std::shared_ptr<sdp_message> getLocalSdp() = 0;
+    virtual std::shared_ptr<sdp_message> getRemoteSdp() = 0;
+
+    /// Replaces the callback and calls the new one at once with the current state.
+    virtual void setStateCallback(StateCallback callback) = 0;
+    /// Sends 180 with the SDP answer; nothing for an outgoing call.
+    virtual void ringing() = 0;
+    virtual int sendAck() = 0;
+    virtual void requestKeyframe() = 0;
+    /// Sends the INVITE, once. Returns the call id, or a value below 1.
+    virtual int dial() = 0;
+
+    /// Cancels the time-out until the next `setTimeout`.
+    virtual void releaseReference() = 0;
+    /// The call is terminated and closed after that time, at most 140 s.
+    virtual void setTimeout(std::chrono::milliseconds timeout) = 0;
+    /// Starts a pending time-out again.
+    virtual void resetTimeout() = 0;
+};
+
+} // namespace ruv

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "sipagent/message.h"
+
+#include <string>
+
+namespace sip {
+
+/// The numbers appear in trace lines, and stay as they are.
+enum EventType : int {
+    kRegistrationSuccess = 0,
+    kRegistrationFailure = 1, ///< Each failure answer, challenges too; without a response, a time-out.
+    kCallInvite = 2,
+    kCallReinvite = 3,
+    kCallNoAnswer = 4, ///< Our INVITE timed out, or could not be sent.
+    kCallProceeding = 5,
+    kCallRinging = 6,
+    kCallAnswered = 7,
+    kCallRedirected = 8,
+    kCallRequestFailure = 9,
+    kCallServerFailure = 10,
+    kCallGlobalFailure = 11,
+    kCallAck = 12,
+    kCallCancelled = 13,
+    kCallMessageAnswered = 16, ///< Our BYE was accepted.
+    kCallClosed = 21,          ///< BYE was received, or the dialog is lost.
+    kCallReleased = 22,        ///< The last event of every call.
+    kMessageNew = 23,
+    kMessageAnswered = 25, ///< A 2xx, under the tid that sending returned.
+    kMessageFailure = 27,  ///< Any other final answer; without a response, a time-out.
+    kSubscriptionNew = 40,
+};
+
+/// Two ids that the agent never issues, which leaves them to its users as wildcards.
+inline constexpr int kReservedIds[] = {10000, 20000};
+
+/// Something that happened in the agent. The messages are the event's own copies.
+struct Event {
+    EventType type = kRegistrationSuccess;
+    int tid = 0; ///< Transaction. Like every id, positive where it applies.
+    int did = 0; ///< Dialog; -1 in the event of a call that has none.
+    int rid = 0; ///< Registration.
+    int cid = 0; ///< Call.
+    int sid = 0; ///< Outgoing subscription.
+    int nid = 0; ///< Incoming subscription.
+    Message request;
+    Message response;
+    std::string source; ///< The IPv4 address from which the datagram came; empty if none caused the event.
+
+    std::optional<std::string> requestBody() const { return request ? bodyOf(*request) : std::nullopt; }
+};
+
+} // namespace sip

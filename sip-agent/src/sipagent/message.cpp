@@ -1,0 +1,88 @@
+#include "sipagent/message.h"
+
+#include "sipagent/osip.h"
+
+#include <strings.h>
+
+namespace sip {
+
+namespace {
+
+bool isSdp(const osip_content_type_t* type)
+{
+    return type && type->type && type->subtype && strcasecmp(type->type, "application") == 0 &&
+           strcasecmp(type->subtype, "sdp") == 0;
+}
+
+} // namespace
+
+void freeMessage(osip_message* message)
+{
+    osip_message_free(message);
+}
+
+std::optional<std::string> bodyOf(const osip_message& message)
+{
+    const auto* body = static_cast<const osip_body_t*>(osip_list_get(&message.bodies, 0));
+    if (!body || !body->body)
+        return std::nullopt;
+    return std::string(body->body, body->length);
+}
+
+Sdp parseSdp(const std::string& text)
+{
+    sdp_message_t* parsed = nullptr;
+    if (sdp_message_init(&parsed) != OSIP_SUCCESS)
+        return nullptr;
+    Sdp sdp(parsed, sdp_message_free);
+
+    // oSIP steps over a line end without looking, and so past the end of a text that is cut short.
+    const std::string padded = text + std::string(4, '\0');
+    return sdp_message_parse(parsed, padded.c_str()) == OSIP_SUCCESS ? sdp : nullptr;
+}
+
+Sdp sdpOf(const osip_message& message)
+{
+    for (const osip_body_t* body : elements<osip_body_t>(message.bodies)) {
+        if (!body->body || !isSdp(body->content_type ? body->content_type : message.content_type))
+            continue;
+        if (Sdp sdp = parseSdp(std::string(body->body, body->length)))
+            return sdp;
+    }
+    return nullptr;
+}
+
+void setBody(osip_message& message, const char* contentType, std::string_view body)
+{
+    osip_message_set_body(&message, body.data(), body.size());
+    osip_message_set_content_type(&message, contentType);
+}
+
+void addHeader(osip_message& message, const char* name, const std::string& value)
+{
+    osip_message_set_header(&message, name, value.c_str());
+}
+
+Message clone(const osip_message* message)
+{
+    osip_message_t* copy = nullptr;
+    if (!message || osip_message_clone(message, &copy) != OSIP_SUCCESS)
+        return nullptr;
+    return Message(copy);
+}
+
+std::string toText(osip_message& message)
+{
+    char* text = nullptr;
+    std::size_t length = 0;
+    if (osip_message_to_str(&message, &text, &length) != OSIP_SUCCESS)
+        return {};
+    return {OsipText(text).get(), length};
+}
+
+std::string toText(sdp_message& sdp)
+{
+    return written(sdp_message_to_str, &sdp);
+}
+
+} // namespace sip

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "chandle.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct osip_message;
+struct sdp_message;
+
+namespace sip {
+
+enum Status : int {
+    kTrying = 100,
+    kRinging = 180,
+    kOk = 200,
+    kMultipleChoices = 300,
+    kBadRequest = 400,
+    kUnauthorized = 401,
+    kForbidden = 403,
+    kMethodNotAllowed = 405,
+    kProxyAuthenticationRequired = 407,
+    kIntervalTooBrief = 423,
+    kTemporarilyUnavailable = 480,
+    kCallDoesNotExist = 481,
+    kLoopDetected = 482,
+    kBusyHere = 486,
+    kRequestTerminated = 487,
+    kNotAcceptableHere = 488,
+    kBadEvent = 489,
+    kServerInternalError = 500,
+    kServiceUnavailable = 503,
+    kBusyEverywhere = 600,
+    kDecline = 603,
+};
+
+void freeMessage(osip_message* message);
+
+/// A request or response in oSIP's form.
+using Message = kelo::CHandle<osip_message, freeMessage>;
+
+/// A session description in oSIP's form.
+using Sdp = std::shared_ptr<sdp_message>;
+
+/// The first body, whatever its type.
+std::optional<std::string> bodyOf(const osip_message& message);
+
+/// Null unless the text is a session description.
+Sdp parseSdp(const std::string& text);
+/// The first body that is a session description, or null.
+Sdp sdpOf(const osip_message& message);
+
+/// The body goes out byte for byte.
+void setBody(osip_message& message, const char* contentType, std::string_view body);
+void addHeader(osip_message& message, const char* name, const std::string& value);
+
+/// Null stays null.
+Message clone(const osip_message* message);
+
+/// As on the wire; empty if it cannot be written.
+std::string toText(osip_message& message);
+std::string toText(sdp_message& sdp);
+
+} // namespace sip
