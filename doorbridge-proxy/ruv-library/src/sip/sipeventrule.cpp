@@ -1,5 +1,6 @@
 #include "sip/sipeventrule.h"
 
+#include "sip/hexpair.h"
 #include "tracing.h"
 
 #include <tuple>
@@ -16,15 +17,6 @@ bool isWildcard(int value)
 bool idPasses(int wanted, int id)
 {
     return wanted == SIP_RULE_ANY || (wanted == SIP_RULE_ANY_POSITIVE ? id > 0 : wanted == id);
-}
-
-/// The digits are not checked, and only capitals give 10 to 15.
-std::optional<int> pairAt(const std::string& text, std::size_t position)
-{
-    if (text.size() < position + 2)
-        return std::nullopt;
-    const auto value = [](unsigned char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; };
-    return value(text[position]) << 4 | value(text[position + 1]);
 }
 
 bool classesPass(const SipEventRule& rule, const sip::Event& event)
