@@ -28,8 +28,8 @@ struct InitPipeline : kelo::plex::EventImpl<InitPipeline> {
 struct StartPipeline : kelo::plex::EventImpl<StartPipeline> {
     explicit StartPipeline(std::shared_ptr<sdp_message> remoteSdp = {}) : remoteSdp(std::move(remoteSdp)) {}
 
-    std::shared_ptr<sdp_message>
-        remoteSdp; ///< shared, since the SIP thread may replace the call's description meanwhile
+    /// Shared, since the SIP thread may replace the call's description meanwhile.
+    std::shared_ptr<sdp_message> remoteSdp;
 };
 
 struct PlayAudio : kelo::plex::EventImpl<PlayAudio> {};

@@ -1,0 +1,29 @@
+#include "zubchannels/connection.h"
+
+#include "statemachine/connection/connection_events.h"
+#include "zubchannels/datapoints.h"
+#include "zubchannels/write_handler.h"
+
+namespace ruv::zubchannel {
+
+Connection::Connection(kelo::plex::StateMachine* target,
+                       kelo::IDeviceStackClient::ConfigurationCallback onConfigurationChanged)
+    : IZUBChannel(CONNECTION_CHANNEL, std::move(onConfigurationChanged)), m_target(target)
+{
+    addDatapoint({.id = CONNECTION_REQUEST_DATAPOINT,
+                  .defaultValue = "0",
+                  .writeValue = writeHandler(std::bind_front(&Connection::onRequest, this))});
+    addDatapoint({.id = CONNECTION_STATE_DATAPOINT, .defaultValue = "0"});
+    addDatapoint({.id = CONNECTION_STATUS_DATAPOINT, .defaultValue = "0"});
+}
+
+void Connection::onRequest(const std::string& text)
+{
+    m_target->dispatchEvent(connection::event::LastConnectionRequest{text});
+    if (text == "1")
+        m_target->dispatchEvent(connection::event::StartConfiguration{});
+    else
+        m_target->dispatchEvent(connection::event::DoUnregistration{});
+}
+
+} // namespace ruv::zubchannel
