@@ -1,0 +1,268 @@
+#include "gateway/call.h"
+
+#include <fmt/format.h>
+
+namespace test::gateway {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// Many times the distance between two audio packets.
+constexpr auto kSilence = 500ms;
+
+} // namespace
+
+Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip)
+    : m_sip(sip), m_media(std::move(media)), m_clip(clip)
+{
+}
+
+void Dialog::place(const Addressing& addressing)
+{
+    m_addressing = addressing;
+    const std::string text = requestText("INVITE", m_addressing, ++m_sequence, contact(true));
+    m_progress.invite = SipMessage::parse(text).value();
+    m_progress.invite.time = Clock::now();
+    m_sip.request(text, [this](const SipMessage& response) { handleInviteResponse(response); });
+}
+
+void Dialog::take(const SipMessage& invite, Pickup pickup)
+{
+    m_progress.invite = invite;
+    m_addressing = {invite.contactUri, invite.to + ";tag=" + m_tag, invite.from, invite.callId};
+    takeSdp(invite);
+    respondToInvite(100);
+    if (pickup == Pickup::Stalls)
+        return;
+    if (pickup == Pickup::Busy) {
+        respondToInvite(486);
+        return end(CallProgress::GatewayEnded);
+    }
+
+    respondToInvite(180, contact(true));
+    m_progress.rang = true;
+    if (m_clip)
+        m_media->showVideo(*m_clip);
+    if (pickup == Pickup::Answers)
+        answer();
+}
+
+void Dialog::handleRequest(const SipMessage& request)
+{
+    if (request.method == "ACK") {
+        m_progress.acknowledged = m_progress.answered;
+    } else if (m_progress.end == CallProgress::Lost) {
+        m_sip.respond(request, 481);
+    } else if (request.method == "BYE" || request.method == "CANCEL") {
+        m_sip.respond(request, 200, {}, m_tag);
+        const bool wasPending = m_progress.invite.fromPanel && m_progress.finalStatus == 0;
+        if (wasPending)
+            respondToInvite(487);
+        if (request.method == "BYE")
+            end(CallProgress::PanelHungUp);
+        else if (wasPending)
+            end(CallProgress::PanelCancelled);
+    } else {
+        m_sip.respond(request, 501);
+    }
+}
+
+void Dialog::answer()
+{
+    if (!m_progress.invite.fromPanel || m_progress.finalStatus != 0 || m_progress.end != CallProgress::None)
+        return;
+    respondToInvite(200, contact(true));
+    m_progress.answered = true;
+    m_media->startVoice();
+}
+
+void Dialog::hangUp()
+{
+    if (m_progress.end != CallProgress::None)
+        return;
+    end(CallProgress::GatewayEnded);
+    if (m_progress.answered)
+        sendBye();
+    else if (m_progress.invite.fromPanel)
+        respondToInvite(603);
+    else if (m_mayCancel)
+        sendCancel();
+}
+
+void Dialog::reinvite()
+{
+    m_progress.reinviteStatus = 0;
+    m_sip.request(requestText("INVITE", m_addressing, ++m_sequence, contact(true)), [this](const SipMessage& response) {
+        if (response.status / 100 == 2)
+            acknowledge(response);
+        if (response.status >= 200 && response.sequence == m_sequence)
+            m_progress.reinviteStatus = response.status;
+    });
+}
+
+void Dialog::showVideo(Clip clip)
+{
+    m_clip = clip;
+    if (m_progress.rang)
+        m_media->showVideo(clip);
+}
+
+void Dialog::handleInviteResponse(const SipMessage& response)
+{
+    const bool isGivenUp = m_progress.end == CallProgress::GatewayEnded;
+    if (response.status < 200) {
+        if (!std::exchange(m_mayCancel, true) && isGivenUp)
+            sendCancel();
+        takeSdp(response);
+        if (response.status == 180 && !std::exchange(m_progress.rang, true) && m_clip)
+            m_media->showVideo(*m_clip);
+        return;
+    }
+
+    m_progress.finalStatus = response.status;
+    if (response.status >= 300)
+        return end(response.fromPanel ? CallProgress::PanelRefused : CallProgress::Lost);
+
+    m_addressing.to = response.to;
+    m_addressing.uri = response.contactUri;
+    acknowledge(response);
+    m_progress.acknowledged = true;
+    // The answer may have crossed the CANCEL.
+    if (!std::exchange(m_progress.answered, true) && isGivenUp)
+        sendBye();
+    m_media->startVoice();
+}
+
+void Dialog::acknowledge(const SipMessage& response)
+{
+    takeSdp(response);
+    m_sip.send(requestText("ACK", m_addressing, response.sequence, {}, response.branch + "-ack"));
+}
+
+void Dialog::takeSdp(const SipMessage& message)
+{
+    if (const auto peers = MediaPeers::parse(message.body)) {
+        m_progress.panelSdp = message.body;
+        m_media->setPeers(*peers);
+    }
+}
+
+void Dialog::respondToInvite(int status, const Content& content)
+{
+    if (status >= 200)
+        m_progress.finalStatus = status;
+    m_sip.respond(m_progress.invite, status, content, m_tag);
+}
+
+void Dialog::sendCancel()
+{
+    m_sip.request(requestText("CANCEL", m_addressing, m_progress.invite.sequence, {}, m_progress.invite.branch));
+}
+
+void Dialog::sendBye()
+{
+    m_sip.request(requestText("BYE", m_addressing, ++m_sequence, contact(false)));
+}
+
+void Dialog::end(CallProgress::End how)
+{
+    if (m_progress.end == CallProgress::None)
+        m_progress.end = how;
+    m_media->stop();
+}
+
+Content Dialog::contact(bool withSdp) const
+{
+    const std::string header = fmt::format("Contact: <sip:gateway@{}:{}>\r\n", kGatewayAddress, kSipPort);
+    return withSdp ? Content{header, "application/sdp", m_media->sdp()} : Content{header};
+}
+
+void Call::awaitRinging(std::chrono::milliseconds patience) const
+{
+    const auto rang = [this] { return m_dialog->progress().rang; };
+    m_loop->await("the call to ring", rang, patience);
+}
+
+void Call::awaitAnswered(std::chrono::milliseconds patience) const
+{
+    const auto acknowledged = [this] { return m_dialog->progress().acknowledged; };
+    m_loop->await("the call to be answered", acknowledged, patience);
+}
+
+void Call::awaitBye(std::chrono::milliseconds patience) const
+{
+    awaitEnd("the panel's BYE", CallProgress::PanelHungUp, patience);
+}
+
+void Call::awaitCancel(std::chrono::milliseconds patience) const
+{
+    awaitEnd("the panel's CANCEL", CallProgress::PanelCancelled, patience);
+}
+
+int Call::awaitRefusal(std::chrono::milliseconds patience) const
+{
+    const auto refused = [this] { return m_dialog->progress().finalStatus >= 300; };
+    m_loop->await("the call to be refused", refused, patience);
+    return progress().finalStatus;
+}
+
+void Call::answer() const
+{
+    m_loop->locked([this] { m_dialog->answer(); });
+}
+
+void Call::hangUp() const
+{
+    m_loop->locked([this] { m_dialog->hangUp(); });
+}
+
+int Call::reinvite(std::chrono::milliseconds patience) const
+{
+    m_loop->locked([this] { m_dialog->reinvite(); });
+    const auto answered = [this] { return m_dialog->progress().reinviteStatus != 0; };
+    m_loop->await("an answer to the re-INVITE", answered, patience);
+    return progress().reinviteStatus;
+}
+
+bool Call::hearsMicrophone(std::chrono::milliseconds patience) const
+{
+    const auto hearsTone = [this, start = Clock::now()] {
+        const Microphone heard = m_dialog->media().microphone();
+        return heard.latest > start && heard.hz > 0;
+    };
+    return m_loop->waitFor(hearsTone, patience);
+}
+
+bool Call::microphoneFallsSilent(std::chrono::milliseconds patience) const
+{
+    return eventually([this] { return Clock::now() > microphone().latest + kSilence; }, patience);
+}
+
+Microphone Call::microphone() const
+{
+    return m_loop->locked([this] { return m_dialog->media().microphone(); });
+}
+
+void Call::showVideo(Clip clip) const
+{
+    m_loop->locked([&] { m_dialog->showVideo(clip); });
+}
+
+void Call::pauseVideo(bool paused) const
+{
+    m_loop->locked([&] { m_dialog->media().pauseVideo(paused); });
+}
+
+CallProgress Call::progress() const
+{
+    return m_loop->locked([this] { return m_dialog->progress(); });
+}
+
+void Call::awaitEnd(const char* what, CallProgress::End how, std::chrono::milliseconds patience) const
+{
+    const auto ended = [&] { return m_dialog->progress().end == how; };
+    m_loop->await(what, ended, patience);
+}
+
+} // namespace test::gateway

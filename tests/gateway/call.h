@@ -1,0 +1,115 @@
+#pragma once
+
+#include "gateway/media.h"
+#include "gateway/sip_endpoint.h"
+
+namespace test::gateway {
+
+/// What the gateway does when the panel calls.
+enum class Pickup {
+    Answers, ///< rings and answers at once
+    Rings,   ///< until the test lets it answer
+    Busy,
+    Stalls, ///< never gets beyond 100 Trying
+};
+
+/// How far a call has come, whoever placed it.
+struct CallProgress {
+    enum End {
+        None,
+        PanelHungUp,
+        PanelCancelled,
+        PanelRefused,
+        GatewayEnded, ///< by a BYE, a CANCEL or a refusal
+        Lost,         ///< in a restart, or for want of any response
+    };
+
+    SipMessage invite;
+    bool rang = false;         ///< a 180 has passed
+    bool answered = false;     ///< a 200 has passed
+    bool acknowledged = false; ///< so has its ACK
+    int finalStatus = 0;       ///< of the INVITE
+    int reinviteStatus = 0;    ///< final status of the latest re-INVITE
+    std::string panelSdp;      ///< the latest
+    End end = None;
+};
+
+/// The gateway's end of one call. The picture starts with the ringing, the voice with the answer.
+class Dialog {
+public:
+    /// No clip: no camera.
+    Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip);
+
+    void place(const Addressing& addressing);
+    void take(const SipMessage& invite, Pickup pickup);
+    /// Any later request with this call's id.
+    void handleRequest(const SipMessage& request);
+
+    void answer();
+    void hangUp();
+    void reinvite();
+    void showVideo(Clip clip);
+    void forget() { end(CallProgress::Lost); }
+
+    const CallProgress& progress() const { return m_progress; }
+    Media& media() { return *m_media; }
+
+private:
+    void handleInviteResponse(const SipMessage& response);
+    void acknowledge(const SipMessage& response);
+    void takeSdp(const SipMessage& message);
+    void respondToInvite(int status, const Content& content = {});
+    void sendCancel();
+    void sendBye();
+    void end(CallProgress::End how);
+    Content contact(bool withSdp) const;
+
+    SipEndpoint& m_sip;
+    std::unique_ptr<Media> m_media;
+    std::optional<Clip> m_clip;
+    CallProgress m_progress;
+    Addressing m_addressing;
+    std::string m_tag = uniqueToken();
+    int m_sequence = 0;
+    bool m_mayCancel = false;
+};
+
+/// A test's view of a call; it must not outlive the gateway. Every `await` throws when its patience is over.
+class Call {
+public:
+    Call(EventLoop& loop, Dialog& dialog) : m_loop(&loop), m_dialog(&dialog) {}
+
+    void awaitRinging(std::chrono::milliseconds patience = kPatience) const;
+    /// The panel's 200 or, if the panel called, its ACK.
+    void awaitAnswered(std::chrono::milliseconds patience = kPatience) const;
+    void awaitBye(std::chrono::milliseconds patience = kPatience) const;
+    void awaitCancel(std::chrono::milliseconds patience = kPatience) const;
+    /// The failure status with which the INVITE ends, such as 603, or 487 after `hangUp`.
+    int awaitRefusal(std::chrono::milliseconds patience = kPatience) const;
+
+    /// Picks up a call of the panel's that `Pickup::Rings`.
+    void answer() const;
+    /// BYE, CANCEL or 603, as the call's state demands.
+    void hangUp() const;
+    /// Offers the same media again and returns the panel's final status.
+    int reinvite(std::chrono::milliseconds patience = kPatience) const;
+
+    /// Whether a tone arrives from now on, within `patience`.
+    [[nodiscard]] bool hearsMicrophone(std::chrono::milliseconds patience = kPatience) const;
+    /// Whether the packets cease, within `patience`. The gateway listens beyond the call's end.
+    [[nodiscard]] bool microphoneFallsSilent(std::chrono::milliseconds patience = kPatience) const;
+    Microphone microphone() const;
+
+    void showVideo(Clip clip) const;
+    void pauseVideo(bool paused) const;
+
+    CallProgress progress() const;
+
+private:
+    void awaitEnd(const char* what, CallProgress::End how, std::chrono::milliseconds patience) const;
+
+    EventLoop* m_loop;
+    Dialog* m_dialog;
+};
+
+} // namespace test::gateway

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "gateway/sip_message.h"
+
+#include <functional>
+
+namespace test::gateway {
+
+/// How the wire and the gateway misbehave; by default not at all. `gateway.setFaults({.loss = 0.1});`
+struct Faults {
+    /// The share of SIP datagrams lost in each direction, and of the RTP packets sent.
+    double loss = 0;
+    /// The share of SIP datagrams that are sent twice.
+    double repetition = 0;
+    unsigned seed = 1;
+    /// Of each SIP datagram sent.
+    std::chrono::milliseconds delay{};
+    /// Of the 200 to a MESSAGE alone, which the channel's next body then overtakes.
+    std::chrono::milliseconds messageAnswerDelay{};
+    /// Nothing is sent, and nothing that arrives is acted on, be it SIP, RTP or HTTP. SIP is still logged.
+    bool silent = false;
+    /// Loses the SIP datagrams, of either direction, for which it holds. Runs under the gateway's lock.
+    std::function<bool(const SipMessage&)> drop{};
+
+    /// The status with which every REGISTER is refused, such as 403.
+    int registrationRefusal = 0;
+    /// MESSAGE and INVITE need credentials too.
+    bool challengesEverything = false;
+    /// Challenges offer no quality of protection.
+    bool plainDigest = false;
+
+    /// So many of the next actions and commands are answered with a failure, and not carried out.
+    int refusals = 0;
+    /// Sent ahead of the records of every list.
+    std::vector<std::string> strayRecords{};
+};
+
+} // namespace test::gateway

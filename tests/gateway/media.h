@@ -1,0 +1,84 @@
+#pragma once
+
+#include "gateway/building.h"
+#include "gateway/faults.h"
+
+#include <deque>
+#include <random>
+
+namespace test::gateway {
+
+inline constexpr int kSampleRateHz = 8000;
+/// What the far end of every call says.
+inline constexpr int kVoiceHz = 440;
+
+/// At half the full scale.
+int toneSample(int hz, long index);
+
+/// What has arrived at a call's audio port.
+struct Microphone {
+    int packets = 0;
+    int sourcePort = 0; ///< of the latest packet
+    Clock::time_point latest;
+    /// The pitch of the last fifth of a second of PCMU; 0 if that was silent, or if there was less.
+    int hz = 0;
+};
+
+/// One call's RTP: a PCMU tone and an H.264 clip towards the panel, and an ear for its microphone.
+/// The loop must have stopped before it is destroyed.
+class Media {
+public:
+    /// Takes `audioPort` and the port two above it.
+    Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort);
+
+    /// The gateway's offer or answer.
+    std::string sdp() const;
+    void setPeers(const MediaPeers& peers) { m_peers = peers; }
+
+    /// Starts, or goes on in the same stream, with the clip's first key frame.
+    void showVideo(Clip clip);
+    void sendKeyFrame() { m_nextFrame = 0; }
+    /// Leaves a gap in the stream.
+    void pauseVideo(bool paused) { m_videoPaused = paused; }
+    void startVoice();
+    /// Sends no more, but still listens.
+    void stop() { m_stopped = true; }
+    void close();
+
+    Microphone microphone() const;
+
+private:
+    using Frame = std::vector<std::string>; ///< its NAL units
+
+    struct Stream {
+        std::optional<UdpSocket> socket;
+        int payloadType;
+        std::uint32_t source;
+        std::uint16_t sequence = 0;
+        std::uint32_t timestamp = 0;
+    };
+
+    static const std::vector<Frame>& framesOf(Clip clip);
+    void sendFrame(Clock::time_point due);
+    void sendNalUnit(std::string_view unit, bool endsFrame);
+    void sendVoice(Clock::time_point due);
+    void sendPacket(Stream& stream, const Peer& peer, std::string_view payload, bool marked);
+    void listen();
+
+    EventLoop& m_loop;
+    const Faults& m_faults;
+    int m_audioPort;
+    std::mt19937 m_random;
+    Stream m_audio;
+    Stream m_video;
+    MediaPeers m_peers;
+    const std::vector<Frame>* m_frames = nullptr;
+    std::size_t m_nextFrame = 0;
+    bool m_videoPaused = false;
+    bool m_speaking = false;
+    bool m_stopped = false;
+    Microphone m_microphone;
+    std::deque<int> m_heard;
+};
+
+} // namespace test::gateway

@@ -1,0 +1,70 @@
+// The gateway writes and reads its RTP by hand, so GStreamer checks it here, free of any product code.
+
+#include "gateway/simulated_gateway.h"
+#include "support/process.h"
+#include "utility.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace test::gateway {
+namespace {
+
+Process launch(const std::string& pipeline)
+{
+    return Process(kelo::Utility::split("gst-launch-1.0 -v " + pipeline, ' '));
+}
+
+class GatewayMedia : public testing::Test {
+protected:
+    /// Plays the least of a panel that answers a door call.
+    Call answeredCall()
+    {
+        const Call call = gateway.ring("Entrance");
+        const std::string sdp = fmt::format("v=0\r\no=- 0 0 IN IP4 {0}\r\ns=-\r\nc=IN IP4 {0}\r\nt=0 0\r\n"
+                                            "m=audio 10500 RTP/AVP 0\r\nm=video 11500 RTP/AVP 103\r\n",
+                                            kPanelAddress);
+        const Content content{fmt::format("Contact: <sip:{}>\r\n", kPanelAddress), "application/sdp", sdp};
+        for (const int status : {180, 200})
+            panel.send(responseText(call.progress().invite, status, "panel", content), {kGatewayAddress, kSipPort});
+        call.awaitAnswered();
+        return call;
+    }
+
+    SimulatedGateway gateway;
+    UdpSocket panel{{kPanelAddress, kSipPort}};
+};
+
+TEST_F(GatewayMedia, PictureDecodesAndFollowsTheCamera)
+{
+    const Call call = answeredCall();
+    Process screen = launch("udpsrc port=11500 caps=application/x-rtp,media=video,clock-rate=90000,encoding-name=H264 "
+                            "! rtph264depay ! avdec_h264 ! fakesink name=screen silent=false");
+    ASSERT_TRUE(screen.awaitOutput("chain   ******* (screen:sink) (460800 bytes"));
+
+    call.showVideo(Clip::SmallBall);
+    EXPECT_TRUE(screen.awaitOutput("chain   ******* (screen:sink) (115200 bytes"));
+}
+
+TEST_F(GatewayMedia, HearsItsOwnVoiceEchoedUntilTheCableIsPulled)
+{
+    const Call call = answeredCall();
+    EXPECT_EQ(call.microphone().packets, 0);
+
+    const Peer ear = MediaPeers::parse(call.progress().invite.body).value().audio;
+    const Process echo = launch(fmt::format(
+        "udpsrc port=10500 caps=application/x-rtp,media=audio,clock-rate=8000,encoding-name=PCMU "
+        "! rtppcmudepay ! mulawdec ! mulawenc ! rtppcmupay ! udpsink sync=false bind-port=10600 host={} port={}",
+        ear.address, ear.port));
+    ASSERT_TRUE(call.hearsMicrophone());
+    EXPECT_TRUE(eventually([&] { return std::abs(call.microphone().hz - kVoiceHz) <= 5; }));
+    EXPECT_EQ(call.microphone().sourcePort, 10600);
+
+    gateway.setLinkUp(false);
+    EXPECT_TRUE(call.microphoneFallsSilent());
+    gateway.setLinkUp(true);
+    EXPECT_TRUE(call.hearsMicrophone());
+}
+
+} // namespace
+} // namespace test::gateway

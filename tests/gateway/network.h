@@ -1,0 +1,61 @@
+#pragma once
+
+#include "uniquefd.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace test::gateway {
+
+inline constexpr const char* kGatewayAddress = "192.0.2.1";
+inline constexpr const char* kPanelAddress = "192.0.2.2";
+/// A neighbour on the same wire that is not the gateway.
+inline constexpr const char* kOtherHostAddress = "192.0.2.3";
+
+struct Peer {
+    std::string address;
+    int port = 0;
+};
+
+struct Datagram {
+    std::string bytes;
+    Peer source;
+};
+
+/// Never blocks.
+class UdpSocket {
+public:
+    /// Opens it in the calling thread's network namespace.
+    explicit UdpSocket(const Peer& local);
+
+    int fd() const { return m_fd.get(); }
+    /// What cannot leave is lost, as on a wire.
+    void send(std::string_view bytes, const Peer& destination) const;
+    std::optional<Datagram> receive() const;
+
+private:
+    kelo::UniqueFd m_fd;
+};
+
+/// The building's side of the wire: a network namespace joined to the test's own by a veth pair. The test's end has
+/// the panel's address and the default route. One at a time, and only in an isolated test.
+class Network {
+public:
+    Network();
+    ~Network();
+
+    UdpSocket openUdp(const Peer& local) const;
+    kelo::UniqueFd listenTcp(const Peer& local) const;
+
+    /// Pulls or plugs the cable. The panel keeps its address.
+    void setLinkUp(bool up) const;
+
+private:
+    void inside(const std::function<void()>& function) const;
+
+    kelo::UniqueFd m_namespace;
+};
+
+} // namespace test::gateway
