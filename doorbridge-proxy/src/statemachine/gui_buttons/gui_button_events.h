@@ -59,7 +59,7 @@ struct IconChange    : EventImpl<IconChange,    IconClass> { using EventImpl::Ev
 struct SetNormalIcon : EventImpl<SetNormalIcon, IconClass> { using EventImpl::EventImpl; };
 // clang-format on
 
-struct IncomingCallDelayElapsed : EventImpl<IncomingCallDelayElapsed> {};
+struct EnableDue : EventImpl<IncomingCallDelayElapsed> {};
 struct DoDoorOpen : EventImpl<DoDoorOpen> {};
 struct CheckDoorState : EventImpl<CheckDoorState> {};
 struct MuteReaded : EventImpl<MuteReaded> {};

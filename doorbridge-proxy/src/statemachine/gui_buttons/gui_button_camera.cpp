@@ -1,0 +1,178 @@
+#include "statemachine/gui_buttons/gui_button_camera.h"
+
+#include "statemachine/call/call_events.h"
+#include "statemachine/incomingcall/incomingcall_events.h"
+#include "statemachine/pipeline/pipeline_events.h"
+#include "zubchannels/datapoints.h"
+
+namespace ruv::guiButton::state {
+
+using namespace std::chrono_literals;
+using kelo::plex::StateImpl;
+
+struct OnConfigure : StateImpl<OnConfigure> {};
+struct StartingCameraCall : StateImpl<StartingCameraCall> {};
+struct CameraCall : StateImpl<CameraCall> {};
+struct StoppingCall : StateImpl<StoppingCall> {};
+/// The other side has no camera.
+struct OtherCallStandbyOff : StateImpl<OtherCallStandbyOff> {};
+struct OtherCallCameraOn : StateImpl<OtherCallCameraOn> {};
+struct OtherCallCameraOff : StateImpl<OtherCallCameraOff> {};
+
+struct TriggerCamera : kelo::plex::EventImpl<TriggerCamera> {};
+
+namespace {
+
+constexpr int kDisabledIcon = 1;
+constexpr Icons kCameraOffIcons{3, 4};
+constexpr Icons kCameraOnIcons{5, 6};
+
+constexpr auto kDoneDelay = 250ms;
+
+} // namespace
+
+GuiButtonCamera::GuiButtonCamera() : StateMachineImpl(CAMERA_BUTTON_CHANNEL, kDisabledIcon) {}
+
+void GuiButtonCamera::setup()
+{
+    using M = GuiButtonCamera;
+    using namespace connection::event;
+    using namespace pipeline::event;
+    namespace calls = call::event;
+    namespace in = incomingcall::event;
+    namespace out = outgoingcall::event;
+
+    GuiButton::setup();
+    addInitialState(ButtonLogic{});
+
+    // clang-format off
+    addTransition(ButtonLogic{},         StartConfigure{},         OnConfigure{},         action(&M::clearCameras));
+    addTransition(ButtonLogic{},         NewCameraElement{},       OnConfigure{},         action(&M::restartCameraList));
+    addTransition(OnConfigure{},         NewCameraElement{},       OnConfigure{},         action(&M::addCamera));
+    addTransition(OnConfigure{},         EndConfigure{},           ButtonLogic{},         action(&M::showIdle));
+
+    addTransition(ButtonLogic{},         TriggerCamera{},          StartingCameraCall{},  action(&M::startCameraCall));
+    addTransition(ButtonLogic{},         calls::CameraCall{},      StartingCameraCall{},  action(&M::disableButton));
+    addTransition(StartingCameraCall{},  out::CallReady{},         CameraCall{},          action(&M::cameraCallReady), guard(&M::isCameraCall));
+    addTransition(StartingCameraCall{},  Released{},               ButtonLogic{},         action(&M::showIdle));
+    addTransition(StartingCameraCall{},  out::Rejected{},          ButtonLogic{},         action(&M::showIdle));
+    addTransition(CameraCall{},          TriggerCamera{},          StoppingCall{},        action(&M::hangUpCameraCall));
+    addTransition(CameraCall{},          Released{},               ButtonLogic{},         action(&M::showIdle));
+    addTransition(StoppingCall{},        Released{},               ButtonLogic{},         action(&M::showIdle));
+
+    addTransition(ButtonLogic{},         calls::ReCall{},          StartingOtherCall{},   action(&M::disableButton));
+    addTransition(ButtonLogic{},         in::Invite{},             StartingOtherCall{},   action(&M::disableButton));
+    addTransition(ButtonLogic{},         calls::DoorStationCall{}, StartingOtherCall{},   action(&M::disableButton));
+    addTransition(StartingOtherCall{},   VideoPlaying{},           OtherCallCameraOn{},   action(&M::showCameraOn));
+    addTransition(StartingOtherCall{},   calls::AudioOnlyCall{},   OtherCallStandbyOff{}, action(&M::showIdle));
+    addTransition(StartingOtherCall{},   Released{},               ButtonLogic{},         action(&M::showIdle));
+    addTransition(OtherCallStandbyOff{}, VideoPlaying{},           OtherCallCameraOn{},   action(&M::showCameraOn));
+    addTransition(OtherCallStandbyOff{}, TriggerCamera{},          OtherCallCameraOn{},   action(&M::selectCurrentCamera));
+    addTransition(OtherCallStandbyOff{}, calls::SelectCamera{},    OtherCallCameraOn{},   action(&M::showCameraOn));
+    addTransition(OtherCallStandbyOff{}, Released{},               ButtonLogic{},         action(&M::showIdle));
+    addTransition(OtherCallCameraOn{},   TriggerCamera{},          OtherCallCameraOff{},  action(&M::videoOff));
+    addTransition(OtherCallCameraOn{},   calls::HangUp{},          WaitForRelease{},      action(&M::disableButton));
+    addTransition(OtherCallCameraOn{},   Released{},               ButtonLogic{},         action(&M::showIdle));
+    addTransition(OtherCallCameraOff{},  TriggerCamera{},          OtherCallCameraOn{},   action(&M::videoOn));
+    addTransition(OtherCallCameraOff{},  calls::SelectCamera{},    OtherCallCameraOn{},   action(&M::showCameraOn));
+    addTransition(OtherCallCameraOff{},  Released{},               ButtonLogic{},         action(&M::showIdle));
+    addTransition(WaitForRelease{},      Released{},               ButtonLogic{},         action(&M::showIdle));
+    // clang-format on
+}
+
+void GuiButtonCamera::onExit(const kelo::plex::Event& event)
+{
+    GuiButton::onExit(event);
+    localEvent(event::Disable(getChannelId()));
+}
+
+void GuiButtonCamera::doAction()
+{
+    localEvent(TriggerCamera{});
+}
+
+void GuiButtonCamera::clearCameras()
+{
+    disableButton();
+    m_cameras.clear();
+}
+
+void GuiButtonCamera::restartCameraList(const connection::event::NewCameraElement& camera)
+{
+    clearCameras();
+    addCamera(camera);
+}
+
+void GuiButtonCamera::addCamera(const connection::event::NewCameraElement& camera)
+{
+    if (m_cameras.empty())
+        m_currentCamera = camera.m_id;
+    m_cameras[camera.m_id] = camera.m_name;
+}
+
+void GuiButtonCamera::showIdle()
+{
+    if (m_cameras.empty()) {
+        localEvent(event::Disable(getChannelId()));
+        return;
+    }
+    setIcons(kCameraOffIcons);
+    localEvent(event::Enable(getChannelId()));
+    localEvent(event::Done(getChannelId()));
+}
+
+void GuiButtonCamera::showCameraOn()
+{
+    setIcons(kCameraOnIcons);
+    localEvent(event::Enable(getChannelId()));
+}
+
+void GuiButtonCamera::disableButton()
+{
+    dispatchEvent(event::Disable(getChannelId()));
+}
+
+void GuiButtonCamera::startCameraCall()
+{
+    dispatchEvent(call::event::CameraCall(m_currentCamera));
+}
+
+void GuiButtonCamera::cameraCallReady()
+{
+    setIcons(kCameraOnIcons);
+    dispatchEvent(event::Done(getChannelId()));
+    localEvent(event::Enable(getChannelId()));
+}
+
+void GuiButtonCamera::hangUpCameraCall()
+{
+    dispatchEvent(call::event::HangUp{});
+}
+
+bool GuiButtonCamera::isCameraCall(const outgoingcall::event::CallReady& ready) const
+{
+    return ready.callType == call::CallType::Camera;
+}
+
+void GuiButtonCamera::selectCurrentCamera()
+{
+    setIcons(kCameraOnIcons);
+    dispatchEvent(call::event::SelectCamera(m_currentCamera));
+    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+}
+
+void GuiButtonCamera::videoOn()
+{
+    setIcons(kCameraOnIcons);
+    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+    dispatchEvent(event::VideoStreamOn{});
+}
+
+void GuiButtonCamera::videoOff()
+{
+    setIcons(kCameraOffIcons);
+    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+    dispatchEvent(event::VideoStreamOff{});
+}
+
+} // namespace ruv::guiButton::state
