@@ -45,7 +45,7 @@ void GuiButton::setup()
     addTransition(SelectedCancel{}, event::Cancel{},        Enabled{},        action(&M::showNormalIcon),  own);
     addTransition(Enabled{},        event::SetNormalIcon{}, Enabled{},        action(&M::onSetNormalIcon));
 
-    addTransition(IconChange{},     event::IconChange{},    IconChange{},     action(&M::onIconChange));
+    addTransition(IconChange{}, event::IconChange{}, IconChange{}, action(&M::onIconChange));
     // clang-format on
 }
 

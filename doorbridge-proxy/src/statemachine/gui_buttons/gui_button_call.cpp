@@ -67,53 +67,53 @@ void GuiButtonCall::setup()
     addInitialState(RecallHandling{});
 
     // clang-format off
-    addTransition(ButtonLogic{},         in::CallReady{},          IncomingCall{},        action(&M::enableForIncomingCall));
-    addTransition(ButtonLogic{},         DoorStationCall{},        StartingOtherCall{});
-    addTransition(ButtonLogic{},         HomeStationCall{},        StartingOtherCall{});
+    addTransition(ButtonLogic{}, in::CallReady{},          IncomingCall{}, action(&M::enableForIncomingCall));
+    addTransition(ButtonLogic{}, DoorStationCall{},        StartingOtherCall{});
+    addTransition(ButtonLogic{}, HomeStationCall{},        StartingOtherCall{});
     // After a call that ended before it was ready, the display waits for a window that will not open.
-    addTransition(ButtonLogic{},         event::RestRecallTimer{}, ButtonLogic{},         action(&M::postRecallEnd));
+    addTransition(ButtonLogic{}, event::RestRecallTimer{}, ButtonLogic{},  action(&M::postRecallEnd));
 
-    addTransition(IncomingCall{},        event::EnableDue{},       IncomingCall{},        action(&M::postEnable));
-    addTransition(IncomingCall{},        HangUp{},                 ButtonLogic{},         action(&M::goIdle));
-    addTransition(IncomingCall{},        TriggerAction{},          IncomingCall{},        action(&M::acceptCall));
-    addTransition(IncomingCall{},        in::Accepted{},           AcceptCall{},          action(&M::callAccepted));
-    addTransition(IncomingCall{},        Released{},               Check4Recall{},        action(&M::checkForRecall));
-    addTransition(AcceptCall{},          HangUp{},                 ButtonLogic{},         action(&M::goIdle));
-    addTransition(AcceptCall{},          TriggerAction{},          WaitForRelease{},      action(&M::hangUp));
-    addTransition(AcceptCall{},          Released{},               Check4Recall{},        action(&M::checkForRecall));
-    addTransition(WaitForRelease{},      Released{},               Check4Recall{},        action(&M::checkForRecall));
+    addTransition(IncomingCall{},   event::EnableDue{}, IncomingCall{},   action(&M::postEnable));
+    addTransition(IncomingCall{},   HangUp{},           ButtonLogic{},    action(&M::goIdle));
+    addTransition(IncomingCall{},   TriggerAction{},    IncomingCall{},   action(&M::acceptCall));
+    addTransition(IncomingCall{},   in::Accepted{},     AcceptCall{},     action(&M::callAccepted));
+    addTransition(IncomingCall{},   Released{},         Check4Recall{},   action(&M::checkForRecall));
+    addTransition(AcceptCall{},     HangUp{},           ButtonLogic{},    action(&M::goIdle));
+    addTransition(AcceptCall{},     TriggerAction{},    WaitForRelease{}, action(&M::hangUp));
+    addTransition(AcceptCall{},     Released{},         Check4Recall{},   action(&M::checkForRecall));
+    addTransition(WaitForRelease{}, Released{},         Check4Recall{},   action(&M::checkForRecall));
 
-    addTransition(Check4Recall{},        GoToIdle{},               ButtonLogic{},         action(&M::endRecall));
-    addTransition(Check4Recall{},        GoToReCall{},             WaitForRecall{},       action(&M::openRecallWindow));
-    addTransition(WaitForRecall{},       in::CallReady{},          IncomingCall{},        action(&M::enableForIncomingCall));
-    addTransition(WaitForRecall{},       event::RecallEnd{},       ButtonLogic{},         action(&M::endRecall));
-    addTransition(WaitForRecall{},       TriggerAction{},          StartingRecall{},      action(&M::startRecall));
-    addTransition(WaitForRecall{},       DoorStationCall{},        StartingOtherCall{});
-    addTransition(WaitForRecall{},       HomeStationCall{},        StartingOtherCall{});
-    addTransition(WaitForRecall{},       event::RestRecallTimer{}, WaitForRecall{},       action(&M::resetRecallTimer));
+    addTransition(Check4Recall{},  GoToIdle{},               ButtonLogic{},    action(&M::endRecall));
+    addTransition(Check4Recall{},  GoToReCall{},             WaitForRecall{},  action(&M::openRecallWindow));
+    addTransition(WaitForRecall{}, in::CallReady{},          IncomingCall{},   action(&M::enableForIncomingCall));
+    addTransition(WaitForRecall{}, event::RecallEnd{},       ButtonLogic{},    action(&M::endRecall));
+    addTransition(WaitForRecall{}, TriggerAction{},          StartingRecall{}, action(&M::startRecall));
+    addTransition(WaitForRecall{}, DoorStationCall{},        StartingOtherCall{});
+    addTransition(WaitForRecall{}, HomeStationCall{},        StartingOtherCall{});
+    addTransition(WaitForRecall{}, event::RestRecallTimer{}, WaitForRecall{},  action(&M::resetRecallTimer));
 
-    addTransition(StartingRecall{},      in::CallReady{},          IncomingCall{},        action(&M::doneAndEnableForIncomingCall));
-    addTransition(StartingRecall{},      out::CallReady{},         OnRecall{},            action(&M::recallReady));
-    addTransition(StartingRecall{},      out::Rejected{},          ButtonLogic{},         action(&M::endRecall));
-    addTransition(StartingRecall{},      out::Ringing{},           OutgoingCall{},        action(&M::outgoingCallActive));
-    addTransition(StartingRecall{},      Released{},               Check4Recall{},        action(&M::checkForRecall));
-    addTransition(StartingRecall{},      TriggerAction{},          StartingRecall{},      action(&M::postDone));
-    addTransition(OnRecall{},            Released{},               Check4Recall{},        action(&M::checkForRecall));
-    addTransition(OnRecall{},            TriggerAction{},          OnRecall{},            action(&M::hangUp));
+    addTransition(StartingRecall{}, in::CallReady{},  IncomingCall{},   action(&M::doneAndEnableForIncomingCall));
+    addTransition(StartingRecall{}, out::CallReady{}, OnRecall{},       action(&M::recallReady));
+    addTransition(StartingRecall{}, out::Rejected{},  ButtonLogic{},    action(&M::endRecall));
+    addTransition(StartingRecall{}, out::Ringing{},   OutgoingCall{},   action(&M::outgoingCallActive));
+    addTransition(StartingRecall{}, Released{},       Check4Recall{},   action(&M::checkForRecall));
+    addTransition(StartingRecall{}, TriggerAction{},  StartingRecall{}, action(&M::postDone));
+    addTransition(OnRecall{},       Released{},       Check4Recall{},   action(&M::checkForRecall));
+    addTransition(OnRecall{},       TriggerAction{},  OnRecall{},       action(&M::hangUp));
 
-    addTransition(StartingOtherCall{},   out::CallReady{},         OutgoingCall{},        action(&M::outgoingCallActive));
-    addTransition(StartingOtherCall{},   out::Ringing{},           OutgoingCall{},        action(&M::outgoingCallActive));
-    addTransition(StartingOtherCall{},   out::Rejected{},          ButtonLogic{},         action(&M::endRecall));
-    addTransition(StartingOtherCall{},   Released{},               ButtonLogic{},         action(&M::endRecall));
-    addTransition(StartingOtherCall{},   TriggerAction{},          StartingOtherCall{},   action(&M::postDone));
-    addTransition(OutgoingCall{},        TriggerAction{},          ClosingOutgoingCall{}, action(&M::hangUp));
-    addTransition(OutgoingCall{},        Released{},               Check4Recall{},        action(&M::checkForRecall));
-    addTransition(ClosingOutgoingCall{}, Released{},               Check4Recall{},        action(&M::checkForRecall));
+    addTransition(StartingOtherCall{},   out::CallReady{}, OutgoingCall{},        action(&M::outgoingCallActive));
+    addTransition(StartingOtherCall{},   out::Ringing{},   OutgoingCall{},        action(&M::outgoingCallActive));
+    addTransition(StartingOtherCall{},   out::Rejected{},  ButtonLogic{},         action(&M::endRecall));
+    addTransition(StartingOtherCall{},   Released{},       ButtonLogic{},         action(&M::endRecall));
+    addTransition(StartingOtherCall{},   TriggerAction{},  StartingOtherCall{},   action(&M::postDone));
+    addTransition(OutgoingCall{},        TriggerAction{},  ClosingOutgoingCall{}, action(&M::hangUp));
+    addTransition(OutgoingCall{},        Released{},       Check4Recall{},        action(&M::checkForRecall));
+    addTransition(ClosingOutgoingCall{}, Released{},       Check4Recall{},        action(&M::checkForRecall));
 
-    addTransition(RecallHandling{},      SetRecallTimeout{},       RecallHandling{},      action(&M::setRecallTimeout));
-    addTransition(RecallHandling{},      in::Accepted{},           RecallHandling{},      action(&M::markCallAccepted));
-    addTransition(RecallHandling{},      out::Accepted{},          RecallHandling{},      action(&M::markCallAccepted));
-    addTransition(RecallHandling{},      ReCall{},                 RecallHandling{},      action(&M::markForeignRecall));
+    addTransition(RecallHandling{}, SetRecallTimeout{}, RecallHandling{}, action(&M::setRecallTimeout));
+    addTransition(RecallHandling{}, in::Accepted{},     RecallHandling{}, action(&M::markCallAccepted));
+    addTransition(RecallHandling{}, out::Accepted{},    RecallHandling{}, action(&M::markCallAccepted));
+    addTransition(RecallHandling{}, ReCall{},           RecallHandling{}, action(&M::markForeignRecall));
     // clang-format on
 }
 

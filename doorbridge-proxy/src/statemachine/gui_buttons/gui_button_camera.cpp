@@ -46,19 +46,19 @@ void GuiButtonCamera::setup()
     addInitialState(ButtonLogic{});
 
     // clang-format off
-    addTransition(ButtonLogic{},         StartConfigure{},         OnConfigure{},         action(&M::clearCameras));
-    addTransition(ButtonLogic{},         NewCameraElement{},       OnConfigure{},         action(&M::restartCameraList));
-    addTransition(OnConfigure{},         NewCameraElement{},       OnConfigure{},         action(&M::addCamera));
-    addTransition(OnConfigure{},         EndConfigure{},           ButtonLogic{},         action(&M::showIdle));
+    addTransition(ButtonLogic{}, StartConfigure{},   OnConfigure{}, action(&M::clearCameras));
+    addTransition(ButtonLogic{}, NewCameraElement{}, OnConfigure{}, action(&M::restartCameraList));
+    addTransition(OnConfigure{}, NewCameraElement{}, OnConfigure{}, action(&M::addCamera));
+    addTransition(OnConfigure{}, EndConfigure{},     ButtonLogic{}, action(&M::showIdle));
 
-    addTransition(ButtonLogic{},         TriggerCamera{},          StartingCameraCall{},  action(&M::startCameraCall));
-    addTransition(ButtonLogic{},         calls::CameraCall{},      StartingCameraCall{},  action(&M::disableButton));
-    addTransition(StartingCameraCall{},  out::CallReady{},         CameraCall{},          action(&M::cameraCallReady), guard(&M::isCameraCall));
-    addTransition(StartingCameraCall{},  Released{},               ButtonLogic{},         action(&M::showIdle));
-    addTransition(StartingCameraCall{},  out::Rejected{},          ButtonLogic{},         action(&M::showIdle));
-    addTransition(CameraCall{},          TriggerCamera{},          StoppingCall{},        action(&M::hangUpCameraCall));
-    addTransition(CameraCall{},          Released{},               ButtonLogic{},         action(&M::showIdle));
-    addTransition(StoppingCall{},        Released{},               ButtonLogic{},         action(&M::showIdle));
+    addTransition(ButtonLogic{},        TriggerCamera{},     StartingCameraCall{}, action(&M::startCameraCall));
+    addTransition(ButtonLogic{},        calls::CameraCall{}, StartingCameraCall{}, action(&M::disableButton));
+    addTransition(StartingCameraCall{}, out::CallReady{},    CameraCall{},         action(&M::cameraCallReady), guard(&M::isCameraCall));
+    addTransition(StartingCameraCall{}, Released{},          ButtonLogic{},        action(&M::showIdle));
+    addTransition(StartingCameraCall{}, out::Rejected{},     ButtonLogic{},        action(&M::showIdle));
+    addTransition(CameraCall{},         TriggerCamera{},     StoppingCall{},       action(&M::hangUpCameraCall));
+    addTransition(CameraCall{},         Released{},          ButtonLogic{},        action(&M::showIdle));
+    addTransition(StoppingCall{},       Released{},          ButtonLogic{},        action(&M::showIdle));
 
     addTransition(ButtonLogic{},         calls::ReCall{},          StartingOtherCall{},   action(&M::disableButton));
     addTransition(ButtonLogic{},         in::Invite{},             StartingOtherCall{},   action(&M::disableButton));

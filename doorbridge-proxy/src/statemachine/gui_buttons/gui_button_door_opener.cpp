@@ -51,17 +51,17 @@ void GuiButtonDoorOpener::setup()
     addInitialState(CheckDoorState{});
 
     // clang-format off
-    addTransition(DoorAutomaticOff{},      event::ToogleDoorOn{},   DoorAutomaticOn{},       action(&M::showAutomaticOn));
-    addTransition(DoorAutomaticOn{},       CallReady{},             DoorAutomaticOn{},       action(&M::openOnCallReady));
-    addTransition(DoorAutomaticOn{},       PlayRingtone{},          DoorAutomaticOn{},       action(&M::doDoorOpen));
-    addTransition(DoorAutomaticOn{},       event::DoDoorOpen{},     DoorAutomaticOn{},       action(&M::pressAndRelease));
-    addTransition(DoorAutomaticOn{},       event::ToogleDoorOff{},  DoorAutomaticOff{},      action(&M::showAutomaticOff));
+    addTransition(DoorAutomaticOff{}, event::ToogleDoorOn{},  DoorAutomaticOn{},  action(&M::showAutomaticOn));
+    addTransition(DoorAutomaticOn{},  CallReady{},            DoorAutomaticOn{},  action(&M::openOnCallReady));
+    addTransition(DoorAutomaticOn{},  PlayRingtone{},         DoorAutomaticOn{},  action(&M::doDoorOpen));
+    addTransition(DoorAutomaticOn{},  event::DoDoorOpen{},    DoorAutomaticOn{},  action(&M::pressAndRelease));
+    addTransition(DoorAutomaticOn{},  event::ToogleDoorOff{}, DoorAutomaticOff{}, action(&M::showAutomaticOff));
 
-    addTransition(DoorAutomaticIdChange{}, Invite{},                DoorAutomaticIdChange{}, action(&M::resetDoorId));
-    addTransition(DoorAutomaticIdChange{}, CreateOutgoingCall{},    DoorAutomaticIdChange{}, action(&M::resetDoorId));
-    addTransition(DoorAutomaticIdChange{}, Released{},              DoorAutomaticIdChange{}, action(&M::forgetCall));
+    addTransition(DoorAutomaticIdChange{}, Invite{},             DoorAutomaticIdChange{}, action(&M::resetDoorId));
+    addTransition(DoorAutomaticIdChange{}, CreateOutgoingCall{}, DoorAutomaticIdChange{}, action(&M::resetDoorId));
+    addTransition(DoorAutomaticIdChange{}, Released{},           DoorAutomaticIdChange{}, action(&M::forgetCall));
 
-    addTransition(CheckDoorState{},        event::CheckDoorState{}, CheckDoorState{},        action(&M::applyAutomaticState));
+    addTransition(CheckDoorState{}, event::CheckDoorState{}, CheckDoorState{}, action(&M::applyAutomaticState));
     // clang-format on
 }
 

@@ -59,7 +59,8 @@ struct IconChange    : EventImpl<IconChange,    IconClass> { using EventImpl::Ev
 struct SetNormalIcon : EventImpl<SetNormalIcon, IconClass> { using EventImpl::EventImpl; };
 // clang-format on
 
-struct EnableDue : EventImpl<IncomingCallDelayElapsed> {};
+/// The call button may now offer the incoming call, if that still rings.
+struct EnableDue : EventImpl<EnableDue> {};
 struct DoDoorOpen : EventImpl<DoDoorOpen> {};
 struct CheckDoorState : EventImpl<CheckDoorState> {};
 struct MuteReaded : EventImpl<MuteReaded> {};

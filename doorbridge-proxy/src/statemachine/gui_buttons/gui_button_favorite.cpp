@@ -188,7 +188,8 @@ void GuiButtonFavorite::doAction()
         break;
     case FUNCTION_TYPE::Forwarding:
         postDoneAfter(kDoneDelay);
-        dispatchEvent(guimenu::event::ToggleDoorCallForwarding(m_forwardingButtonId, m_forwardingId, m_forwardingActive));
+        dispatchEvent(
+            guimenu::event::ToggleDoorCallForwarding(m_forwardingButtonId, m_forwardingId, m_forwardingActive));
         break;
     case FUNCTION_TYPE::DoorOpenerAutomatic:
         toggleDoorAutomatic();

@@ -47,10 +47,11 @@ void GuiButtonRingtone::setup()
     addTransition(Downloading{},      MelodyDownloadFinished{}, RingtonePlay{},     action(&M::applyStoredMute));
     addTransition(Downloading{},      MelodyDownloadFailed{},   RingtoneDisabled{}, action(&M::disableRingtone));
     addTransition(RingtoneDisabled{}, MelodyDownloadFinished{}, RingtonePlay{},     action(&M::applyStoredMute));
-    addTransition(RingtonePlay{},     event::MutePressed{},     RingtoneMuted{},    action(&M::mute));
-    addTransition(RingtoneMuted{},    event::MutePressed{},     RingtonePlay{},     action(&M::unmute));
-    addTransition(RingtonePlay{},     event::MuteActive{},      RingtoneMuted{},    action(&M::mute),   isMuteActive(true));
-    addTransition(RingtoneMuted{},    event::MuteActive{},      RingtonePlay{},     action(&M::unmute), isMuteActive(false));
+
+    addTransition(RingtonePlay{},  event::MutePressed{}, RingtoneMuted{}, action(&M::mute));
+    addTransition(RingtoneMuted{}, event::MutePressed{}, RingtonePlay{},  action(&M::unmute));
+    addTransition(RingtonePlay{},  event::MuteActive{},  RingtoneMuted{}, action(&M::mute),   isMuteActive(true));
+    addTransition(RingtoneMuted{}, event::MuteActive{},  RingtonePlay{},  action(&M::unmute), isMuteActive(false));
 
     deferEvent(GetStoredMute{}, MelodyDownloadFinished{}, false);
     deferEvent(GetStoredMute{}, MelodyDownloadFailed{},   false);
@@ -59,8 +60,8 @@ void GuiButtonRingtone::setup()
 
 void GuiButtonRingtone::onEntry(const kelo::plex::Event&)
 {
-    dispatchEvent(kelo::dsc::event::GetAppValue(APP_NAME, keys::RINGTONE_MUTE,
-                                                [this](const std::string& value, const auto&) { onStoredMute(value); }));
+    dispatchEvent(kelo::dsc::event::GetAppValue(
+        APP_NAME, keys::RINGTONE_MUTE, [this](const std::string& value, const auto&) { onStoredMute(value); }));
 }
 
 void GuiButtonRingtone::onExit(const kelo::plex::Event& event)

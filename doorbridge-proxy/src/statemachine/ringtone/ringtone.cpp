@@ -26,42 +26,45 @@ void Ringtone::setup()
 {
     using M = Ringtone;
     using melody_downloader::event::MelodyDownloadFinished;
+    const auto muted = guard(&M::isMuted);
+    const auto audible = guard(&M::isNotMuted);
 
     addInitialState(Downloading{});
     addInitialState(MelodyList{});
 
     // clang-format off
-    addTransition(Downloading{},        MelodyDownloadFinished{}, Idle{},               action(&M::setUnmuted));
-    addTransition(Idle{},               event::Play{},            StartPlaying{},       action(&M::startRingtone));
-    addTransition(Idle{},               event::ForcePlay{},       StartForcedPlaying{}, action(&M::startPreview));
-    addTransition(Idle{},               event::Mute{},            MutedIdle{},          action(&M::setMuted));
-    addTransition(StartPlaying{},       event::Playing{},         Playing{});
-    addTransition(StartPlaying{},       event::Stopped{},         Idle{},               action(&M::stopDelayed));
-    addTransition(Playing{},            event::Mute{},            MutedPlaying{},       action(&M::disableRingtones));
-    addTransition(Playing{},            event::Stop{},            Stopping{},           action(&M::stopRingtone));
-    addTransition(Playing{},            event::Stopped{},         Idle{},               action(&M::stopDelayed));
-    addTransition(Playing{},            event::Play{},            Playing{},            action(&M::playRingtone));
-    addTransition(MutedIdle{},          event::UnMute{},          Idle{},               action(&M::setUnmuted));
-    addTransition(MutedIdle{},          event::ForcePlay{},       StartForcedPlaying{}, action(&M::startPreview));
-    addTransition(MutedIdle{},          event::Play{},            StartForcedPlaying{}, action(&M::playOnlySilence));
-    addTransition(StartForcedPlaying{}, event::Playing{},         ForcedPlaying{});
-    addTransition(StartForcedPlaying{}, event::Stopped{},         Idle{},               action(&M::stopDelayed),  guard(&M::isNotMuted));
-    addTransition(StartForcedPlaying{}, event::Stopped{},         MutedIdle{},          action(&M::stopDelayed),  guard(&M::isMuted));
-    addTransition(ForcedPlaying{},      event::Stop{},            Stopping{},           action(&M::stopRingtone), guard(&M::isNotMuted));
-    addTransition(ForcedPlaying{},      event::Stopped{},         Idle{},               action(&M::stopDelayed),  guard(&M::isNotMuted));
-    addTransition(ForcedPlaying{},      event::Play{},            Playing{},            action(&M::playRingtone), guard(&M::isNotMuted));
-    addTransition(ForcedPlaying{},      event::ForcePlay{},       ForcedPlaying{},      action(&M::forcePlayRingtone));
-    addTransition(ForcedPlaying{},      event::Stop{},            StoppingMuted{},      action(&M::stopRingtone), guard(&M::isMuted));
-    addTransition(ForcedPlaying{},      event::Stopped{},         MutedIdle{},          action(&M::stopDelayed),  guard(&M::isMuted));
-    addTransition(ForcedPlaying{},      event::Mute{},            ForcedPlaying{},      action(&M::setMuted));
-    addTransition(ForcedPlaying{},      event::UnMute{},          ForcedPlaying{},      action(&M::setUnmuted));
-    addTransition(MutedPlaying{},       event::UnMute{},          Playing{},            action(&M::enableRingtones));
-    addTransition(MutedPlaying{},       event::Stop{},            StoppingMuted{},      action(&M::stopRingtone));
-    addTransition(MutedPlaying{},       event::Stopped{},         MutedIdle{},          action(&M::stopDelayed));
-    addTransition(StoppingMuted{},      event::Stopped{},         MutedIdle{},          action(&M::stopDelayed));
-    addTransition(Stopping{},           event::Stopped{},         Idle{},               action(&M::stopDelayed));
+    addTransition(Downloading{}, MelodyDownloadFinished{}, Idle{}, action(&M::setUnmuted));
 
-    addTransition(MelodyList{},         MelodyDownloadFinished{}, MelodyList{},         action(&M::addMelodies));
+    addTransition(Idle{},               event::Play{},      StartPlaying{},       action(&M::startRingtone));
+    addTransition(Idle{},               event::ForcePlay{}, StartForcedPlaying{}, action(&M::startPreview));
+    addTransition(Idle{},               event::Mute{},      MutedIdle{},          action(&M::setMuted));
+    addTransition(StartPlaying{},       event::Playing{},   Playing{});
+    addTransition(StartPlaying{},       event::Stopped{},   Idle{},               action(&M::stopDelayed));
+    addTransition(Playing{},            event::Mute{},      MutedPlaying{},       action(&M::disableRingtones));
+    addTransition(Playing{},            event::Stop{},      Stopping{},           action(&M::stopRingtone));
+    addTransition(Playing{},            event::Stopped{},   Idle{},               action(&M::stopDelayed));
+    addTransition(Playing{},            event::Play{},      Playing{},            action(&M::playRingtone));
+    addTransition(MutedIdle{},          event::UnMute{},    Idle{},               action(&M::setUnmuted));
+    addTransition(MutedIdle{},          event::ForcePlay{}, StartForcedPlaying{}, action(&M::startPreview));
+    addTransition(MutedIdle{},          event::Play{},      StartForcedPlaying{}, action(&M::playOnlySilence));
+    addTransition(StartForcedPlaying{}, event::Playing{},   ForcedPlaying{});
+    addTransition(StartForcedPlaying{}, event::Stopped{},   Idle{},               action(&M::stopDelayed),  audible);
+    addTransition(StartForcedPlaying{}, event::Stopped{},   MutedIdle{},          action(&M::stopDelayed),  muted);
+    addTransition(ForcedPlaying{},      event::Stop{},      Stopping{},           action(&M::stopRingtone), audible);
+    addTransition(ForcedPlaying{},      event::Stopped{},   Idle{},               action(&M::stopDelayed),  audible);
+    addTransition(ForcedPlaying{},      event::Play{},      Playing{},            action(&M::playRingtone), audible);
+    addTransition(ForcedPlaying{},      event::ForcePlay{}, ForcedPlaying{},      action(&M::forcePlayRingtone));
+    addTransition(ForcedPlaying{},      event::Stop{},      StoppingMuted{},      action(&M::stopRingtone), muted);
+    addTransition(ForcedPlaying{},      event::Stopped{},   MutedIdle{},          action(&M::stopDelayed),  muted);
+    addTransition(ForcedPlaying{},      event::Mute{},      ForcedPlaying{},      action(&M::setMuted));
+    addTransition(ForcedPlaying{},      event::UnMute{},    ForcedPlaying{},      action(&M::setUnmuted));
+    addTransition(MutedPlaying{},       event::UnMute{},    Playing{},            action(&M::enableRingtones));
+    addTransition(MutedPlaying{},       event::Stop{},      StoppingMuted{},      action(&M::stopRingtone));
+    addTransition(MutedPlaying{},       event::Stopped{},   MutedIdle{},          action(&M::stopDelayed));
+    addTransition(StoppingMuted{},      event::Stopped{},   MutedIdle{},          action(&M::stopDelayed));
+    addTransition(Stopping{},           event::Stopped{},   Idle{},               action(&M::stopDelayed));
+
+    addTransition(MelodyList{}, MelodyDownloadFinished{}, MelodyList{}, action(&M::addMelodies));
     // clang-format on
     setupDeferrals();
 
