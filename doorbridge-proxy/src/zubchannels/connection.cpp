@@ -2,7 +2,6 @@
 
 #include "statemachine/connection/connection_events.h"
 #include "zubchannels/datapoints.h"
-#include "zubchannels/write_handler.h"
 
 namespace ruv::zubchannel {
 
@@ -10,9 +9,8 @@ Connection::Connection(kelo::plex::StateMachine* target,
                        kelo::IDeviceStackClient::ConfigurationCallback onConfigurationChanged)
     : IZUBChannel(CONNECTION_CHANNEL, std::move(onConfigurationChanged)), m_target(target)
 {
-    addDatapoint({.id = CONNECTION_REQUEST_DATAPOINT,
-                  .defaultValue = "0",
-                  .writeValue = writeHandler(std::bind_front(&Connection::onRequest, this))});
+    const auto onWrite = [this](std::uint64_t, const std::string& text) { onRequest(text); };
+    addDatapoint({.id = CONNECTION_REQUEST_DATAPOINT, .defaultValue = "0", .writeValue = onWrite});
     addDatapoint({.id = CONNECTION_STATE_DATAPOINT, .defaultValue = "0"});
     addDatapoint({.id = CONNECTION_STATUS_DATAPOINT, .defaultValue = "0"});
 }

@@ -6,7 +6,6 @@
 #include "statemachine/call/call_events.h"
 #include "utility.h"
 #include "zubchannels/datapoints.h"
-#include "zubchannels/write_handler.h"
 
 #include <fmt/core.h>
 
@@ -50,9 +49,8 @@ std::optional<call::event::FloorCall> readFloorCall(const std::string& answer)
 
 FloorButton::FloorButton(kelo::plex::StateMachine* target) : IZUBChannel(FLOOR_BUTTON_CHANNEL), m_target(target)
 {
-    addDatapoint({.id = FLOOR_BUTTON_PRESS_DATAPOINT,
-                  .defaultValue = "0",
-                  .writeValue = writeHandler(std::bind_front(&FloorButton::onPress, this))});
+    const auto onWrite = [this](std::uint64_t, const std::string& text) { onPress(text); };
+    addDatapoint({.id = FLOOR_BUTTON_PRESS_DATAPOINT, .defaultValue = "0", .writeValue = onWrite});
 }
 
 void FloorButton::onPress(const std::string& text)

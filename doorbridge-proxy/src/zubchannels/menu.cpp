@@ -2,17 +2,16 @@
 
 #include "zubchannels/datapoints.h"
 #include "zubchannels/menu_execution.h"
-#include "zubchannels/write_handler.h"
 
 namespace ruv::zubchannel {
 
 Menu::Menu(kelo::plex::StateMachine* target) : IZUBChannel(MENU_CHANNEL)
 {
-    const auto onWrite = [target](const std::string& text) {
+    const auto onWrite = [target](std::uint64_t, const std::string& text) {
         if (const auto command = parseMenuExecution(text))
             target->dispatchEvent(*command);
     };
-    addDatapoint({.id = MENU_EXECUTION_DATAPOINT, .writeValue = writeHandler(onWrite)});
+    addDatapoint({.id = MENU_EXECUTION_DATAPOINT, .writeValue = onWrite});
 }
 
 } // namespace ruv::zubchannel

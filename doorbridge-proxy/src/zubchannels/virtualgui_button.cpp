@@ -4,7 +4,6 @@
 #include "tracing.h"
 #include "utility.h"
 #include "zubchannels/datapoints.h"
-#include "zubchannels/write_handler.h"
 
 namespace ruv::zubchannel {
 
@@ -24,9 +23,8 @@ VirtualGuiButton::VirtualGuiButton(kelo::plex::StateMachine* target, std::uint64
     : IZUBChannel(channelId), m_target(target)
 {
     TRACE(Debug) << "VirtualGuiButton" << Trace::Value("channelDwID", channelId);
-    addDatapoint({.id = channelId + kButtonPressOffset,
-                  .defaultValue = "0",
-                  .writeValue = writeHandler(std::bind_front(&VirtualGuiButton::onPressState, this))});
+    const auto onWrite = [this](std::uint64_t, const std::string& text) { onPressState(text); };
+    addDatapoint({.id = channelId + kButtonPressOffset, .defaultValue = "0", .writeValue = onWrite});
     for (const auto offset : {kButtonEnabledOffset, kButtonIconOffset, kButtonLabelOffset})
         addDatapoint({.id = channelId + offset});
 }
@@ -59,10 +57,10 @@ void VirtualGuiButton::onPressState(const std::string& text)
 VirtualGuiButtonRingTone::VirtualGuiButtonRingTone(kelo::plex::StateMachine* target, std::uint64_t channelId)
     : VirtualGuiButton(target, channelId)
 {
-    const auto onWrite = [target](const std::string& text) {
+    const auto onWrite = [target](std::uint64_t, const std::string& text) {
         target->dispatchEvent(guiButton::event::MuteActive{text == "1"});
     };
-    addDatapoint({.id = RINGTONE_MUTE_DATAPOINT, .writeValue = writeHandler(onWrite)});
+    addDatapoint({.id = RINGTONE_MUTE_DATAPOINT, .writeValue = onWrite});
 }
 
 } // namespace ruv::zubchannel
