@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ibasecall.h"
+
 #include <cstdint>
 
 // Calls are numbered in two ways that must not be mixed: 3 is a door station in one and an internal caller in the
@@ -18,10 +20,10 @@ enum class CallType : std::int32_t {
 };
 
 // Who is calling, as `IBaseCall::getCallType` reports it. Carried by the events of incoming calls.
-constexpr int kDoorStationCaller = 1;
-constexpr int kFloorCaller = 2;
-constexpr int kInternalCaller = 3;
-constexpr int kPanelCaller = 4; ///< A station that presents itself as this panel does.
+constexpr int kDoorStationCaller = CALLER_DOOR_STATION;
+constexpr int kFloorCaller = CALLER_FLOOR;
+constexpr int kInternalCaller = CALLER_INTERNAL;
+constexpr int kPanelCaller = CALLER_PANEL; ///< A station that presents itself as this panel does.
 
 constexpr bool isInternalCaller(int callerKind)
 {
