@@ -53,7 +53,8 @@ void GuiButtonCamera::setup()
 
     addTransition(ButtonLogic{},        TriggerCamera{},     StartingCameraCall{}, action(&M::startCameraCall));
     addTransition(ButtonLogic{},        calls::CameraCall{}, StartingCameraCall{}, action(&M::disableButton));
-    addTransition(StartingCameraCall{}, out::CallReady{},    CameraCall{},         action(&M::cameraCallReady), guard(&M::isCameraCall));
+    addTransition(StartingCameraCall{}, out::CallReady{},    CameraCall{},         action(&M::cameraCallReady),
+                                                                                   guard(&M::isCameraCall));
     addTransition(StartingCameraCall{}, Released{},          ButtonLogic{},        action(&M::showIdle));
     addTransition(StartingCameraCall{}, out::Rejected{},     ButtonLogic{},        action(&M::showIdle));
     addTransition(CameraCall{},         TriggerCamera{},     StoppingCall{},       action(&M::hangUpCameraCall));
