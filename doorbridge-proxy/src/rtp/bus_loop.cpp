@@ -43,6 +43,21 @@ void BusLoop::quit()
     g_source_unref(request);
 }
 
+Source BusLoop::addTimeout(std::chrono::milliseconds delay, std::function<void()> function)
+{
+    using Function = std::function<void()>;
+    const auto call = [](gpointer data) -> gboolean {
+        (*static_cast<Function*>(data))();
+        return G_SOURCE_REMOVE;
+    };
+    const auto release = [](gpointer data) { delete static_cast<Function*>(data); };
+
+    Source timeout(g_timeout_source_new(delay.count()));
+    g_source_set_callback(timeout.get(), call, new Function(std::move(function)), release);
+    g_source_attach(timeout.get(), m_context.get());
+    return timeout;
+}
+
 bool postBusMessage(GstElement* element, int id)
 {
     if (!element)

@@ -2,6 +2,7 @@
 
 #include "rtp/gst_handles.h"
 
+#include <chrono>
 #include <functional>
 
 namespace ruv::gst {
@@ -21,8 +22,8 @@ public:
     /// Ends `run`, also one that has not begun yet. Any thread.
     void quit();
 
-    /// For further sources, which then run on the loop's thread.
-    GMainContext* context() const { return m_context.get(); }
+    /// Runs `function` once on the loop's thread, unless the result is dropped before. Any thread.
+    [[nodiscard]] Source addTimeout(std::chrono::milliseconds delay, std::function<void()> function);
 
 private:
     Handler m_handler;

@@ -1,5 +1,6 @@
 #include "rtp/gst_factory.h"
 
+#include "rtp/gst_handles.h"
 #include "tracing.h"
 
 #include <map>
@@ -25,6 +26,12 @@ void holdMutexAcrossFork()
         const auto unlock = [] { factoryMutex.unlock(); };
         pthread_atfork([] { factoryMutex.lock(); }, unlock, unlock);
     });
+}
+
+bool isCached(const char* factoryName)
+{
+    const std::lock_guard lock(factoryMutex);
+    return factories.contains(factoryName);
 }
 
 Trace::Level traceLevel(GstDebugLevel level)
@@ -74,6 +81,14 @@ GstElement* GstFactory::createElement(const char* factoryName, const char* eleme
     if (isNew)
         entry->second = gst_element_factory_find(factoryName);
     return entry->second ? gst_element_factory_create(entry->second, elementName) : nullptr;
+}
+
+void GstFactory::preload(std::initializer_list<const char*> factoryNames)
+{
+    for (const char* name : factoryNames) {
+        if (gst_is_initialized() && !isCached(name))
+            gst::hold(createElement(name, name));
+    }
 }
 
 void GstFactory::logFunction(GstDebugCategory*, GstDebugLevel level, const gchar* file, const gchar* function,

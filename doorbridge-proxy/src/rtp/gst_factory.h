@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include <initializer_list>
+
 namespace ruv {
 
 /// The process-wide GStreamer services.
@@ -17,6 +19,9 @@ public:
 
     /// A new element with a floating reference (see `gst::hold`); null if there is no such factory. Any thread.
     static GstElement* createElement(const char* factoryName, const char* elementName);
+
+    /// Loads the plug-ins of these factories, once, so that no child forked later has to. Starts no thread.
+    static void preload(std::initializer_list<const char*> factoryNames);
 
 private:
     static void logFunction(GstDebugCategory* category, GstDebugLevel level, const gchar* file, const gchar* function,

@@ -70,4 +70,13 @@ inline bool setState(GstElement* element, GstState state)
     return gst_element_set_state(element, state) != GST_STATE_CHANGE_FAILURE;
 }
 
+/// Holds an element's state lock or a pad's stream lock.
+using Lock = kelo::CHandle<GRecMutex, g_rec_mutex_unlock>;
+
+[[nodiscard]] inline Lock lock(GRecMutex* mutex)
+{
+    g_rec_mutex_lock(mutex);
+    return Lock(mutex);
+}
+
 } // namespace ruv::gst

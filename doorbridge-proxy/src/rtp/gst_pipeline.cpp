@@ -1,0 +1,438 @@
+#include "rtp/gst_pipeline.h"
+
+#include "rtp/gst_bins.h"
+#include "rtp/gst_factory.h"
+#include "rtp/gst_gain_control.h"
+#include "rtp/gst_video_bin.h"
+#include "rtp/remote_audio.h"
+#include "uniquefd.h"
+#include "utility.h"
+
+#include <algorithm>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <utility>
+
+namespace ruv {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kName = "GstPipeline";
+constexpr const char* kVideoCaps =
+    "application/x-rtp, media=(string)video, clock-rate=(int)90000, encoding-name=(string)H264";
+constexpr const char* kAudioCaps = "application/x-rtp, media=(string)audio, clock-rate=(int)8000, "
+                                   "encoding-name=PCMU, encoding-params=1, octet-align=1";
+constexpr guint kAudioPayloadType = 0;
+constexpr guint kVideoPayloadType = 103;
+
+constexpr std::chrono::nanoseconds kVideoTimeout = 3s;
+constexpr std::chrono::milliseconds kLatency = 100ms;
+constexpr int kBufferModeSlave = 1;
+constexpr int kRtcpSyncAlways = 0;
+
+struct ReceivePath {
+    const char* sourceName;
+    const char* padName;
+    const char* description;
+    const char* caps; ///< null for RTCP
+};
+
+/// In the order of `PortIndex`. RTP session 0 is the video, session 1 the audio.
+constexpr std::array<ReceivePath, 4> kReceivePaths{{
+    {"video_udp_src", "recv_rtp_sink_0", ". Link VideoPort.", kVideoCaps},
+    {"video_udp_ctrl_src", "recv_rtcp_sink_0", ". Link VideoCtrlPort.", nullptr},
+    {"audio_udp_src", "recv_rtp_sink_1", ". Link AudioPort.", kAudioCaps},
+    {"audio_rx_udp_ctrl_src", "recv_rtcp_sink_1", ". Link AudioCtrlPort.", nullptr},
+}};
+
+bool contains(std::string_view text, std::string_view piece)
+{
+    return text.find(piece) != std::string_view::npos;
+}
+
+/// A receive pad is named "recv_rtp_src_<session>_<ssrc>_<payload type>".
+std::optional<std::uint32_t> parseSsrc(const std::string& padName)
+{
+    const std::vector<std::string> parts = kelo::Utility::split(padName, '_');
+    const std::string text = parts.size() > 4 ? parts[4] : "";
+    const auto ssrc = kelo::Utility::parseNumber<std::uint32_t>(text);
+    if (!ssrc)
+        TRACE(Error) << "could not parse ssrc." << Trace::Value("sp[4]", text);
+    return ssrc;
+}
+
+void onPadRemoved(GstElement* rtpBin, GstPad* pad, gpointer)
+{
+    TRACE(Debug) << "Removed pad " << gst::nameOf(pad) << " from " << gst::nameOf(rtpBin) << ".";
+}
+
+GstCaps* onRequestPtMap(GstElement*, guint session, guint payloadType, gpointer)
+{
+    TRACE(Debug) << "PT MAP request!!" << Trace::Value("arg0", session) << Trace::Value("arg1", payloadType);
+    switch (payloadType) {
+    case kAudioPayloadType:
+        return gst_caps_from_string(kAudioCaps);
+    case kVideoPayloadType:
+        return gst_caps_from_string(kVideoCaps);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+GstPipeline::GstPipeline(const RtpPorts& ports)
+    : m_ports(ports), m_gainControl(std::make_unique<audio::GstGainControl>())
+{
+    TRACE(Debug) << "Create GstPipeline.";
+}
+
+GstPipeline::~GstPipeline()
+{
+    TRACE(Debug) << "delete GstPipeline.";
+    killPipeline();
+    if (m_thread.joinable()) {
+        TRACE(Debug) << "joining pipeline thread.";
+        m_thread.join();
+    }
+    m_gainControl.reset();
+    m_videoBin.reset();
+    m_rxAudioBin.reset();
+    m_txAudioBin.reset();
+    TRACE(Debug) << "GstPipeline deleted.";
+}
+
+IGstPipeline::GstInitStates GstPipeline::init()
+{
+    const std::lock_guard lock(m_mutex);
+    m_running = true;
+    GstInitStates result = GST_INIT_OK;
+    m_pipeline = gst::hold(gst_pipeline_new(kName));
+    if (!m_pipeline) {
+        TRACE(Error) << "Pipeline not created.";
+        m_callback(PIPELINE_ERROR);
+        result = GST_INIT_PIPELINE_FAILED;
+    }
+    m_stateChangeHandlers[kName] = std::bind_front(&GstPipeline::onPipelineStateChanged, this);
+
+    // Every step runs, and the last failure is the result.
+    for (const GstInitStates step : {setupUdpSources(), setupRtpBin()}) {
+        if (step != GST_INIT_OK)
+            result = step;
+    }
+    if (result != GST_INIT_OK) {
+        m_callback(PIPELINE_ERROR);
+        return result;
+    }
+
+    TRACE(Debug) << "start pipeline thread.";
+    m_acceptsLinks = true;
+    m_loop.emplace(m_pipeline.get(), [this](GstMessage* message) { onBusMessage(message); });
+    m_thread = std::thread(&GstPipeline::runMainLoop, this);
+    return GST_INIT_OK;
+}
+
+IGstPipeline::GstInitStates GstPipeline::setupUdpSources()
+{
+    TRACE(Debug) << "setup UDP.";
+    for (int index = 0; index < kPortCount; ++index) {
+        m_udp[index].source = gst::hold(GstFactory::createElement("udpsrc", kReceivePaths[index].sourceName));
+        if (!m_udp[index].source) {
+            TRACE(Error) << "Not all UDP elements could be created.";
+            return GST_INIT_UDP_FAILED;
+        }
+        if (m_pipeline)
+            gst_bin_add(GST_BIN(m_pipeline.get()), m_udp[index].source.get());
+    }
+
+    m_udp[kVideoRtp].socket = bindPort(m_ports.videoPort);
+    m_udp[kVideoRtcp].socket = bindPort(m_ports.videoPort + 1);
+    m_udp[kAudioRtp].socket = bindPort(m_ports.audioPort);
+    m_udp[kAudioRtcp].socket = bindPort(m_ports.audioPort + 1);
+    if (std::ranges::any_of(m_udp, [](const UdpPort& port) { return !port.socket; }))
+        return GST_INIT_UDP_FAILED;
+
+    for (int index = 0; index < kPortCount; ++index) {
+        const auto& [socket, source] = m_udp[index];
+        g_object_set(source.get(), "close-socket", FALSE, "socket", socket.get(), nullptr);
+        if (const char* caps = kReceivePaths[index].caps)
+            g_object_set(source.get(), "do-timestamp", TRUE, "caps", gst::Caps(gst_caps_from_string(caps)).get(),
+                         nullptr);
+    }
+    g_object_set(m_udp[kVideoRtp].source.get(), "timeout", static_cast<guint64>(kVideoTimeout.count()), nullptr);
+    return GST_INIT_OK;
+}
+
+GstPipeline::Socket GstPipeline::bindPort(unsigned port)
+{
+    TRACE(Debug) << "Bind port on host.";
+    kelo::UniqueFd descriptor(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    Socket socket(descriptor ? g_socket_new_from_fd(descriptor.release(), nullptr) : nullptr);
+    if (!socket) {
+        TRACE(Error) << "Failed to create socket.";
+        return nullptr;
+    }
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    if (::bind(g_socket_get_fd(socket.get()), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+        TRACE(Error) << "Failed to bind port.";
+        return nullptr;
+    }
+    TRACE(Debug) << Trace::ValueFormat("Binding port %i", Trace::All, port) << " successful.";
+    return socket;
+}
+
+IGstPipeline::GstInitStates GstPipeline::setupRtpBin()
+{
+    TRACE(Debug) << "setup RTP element.";
+    m_rtpBin = gst::hold(GstFactory::createElement("rtpbin", "rtpbin"));
+    if (!m_rtpBin) {
+        TRACE(Error) << "RTP element could not be created.";
+        return GST_INIT_RTP_FAILED;
+    }
+    g_object_set(m_rtpBin.get(), "latency", static_cast<guint>(kLatency.count()), "drop-on-latency", TRUE,
+                 "buffer-mode", kBufferModeSlave, "rtcp-sync", kRtcpSyncAlways, "ntp-sync", FALSE, "autoremove", FALSE,
+                 nullptr);
+    connectSignals();
+    if (m_pipeline)
+        gst_bin_add(GST_BIN(m_pipeline.get()), m_rtpBin.get());
+
+    for (int index = 0; index < kPortCount; ++index) {
+        GstElement* source = m_udp[index].source.get();
+        if (source && linkRequestPort(source, true, kReceivePaths[index].padName))
+            return GST_INIT_RTP_FAILED;
+    }
+    return GST_INIT_OK;
+}
+
+void GstPipeline::connectSignals()
+{
+    const auto connect = [this](const char* signal, auto* handler) {
+        g_signal_connect(m_rtpBin.get(), signal, G_CALLBACK(handler), this);
+    };
+    // clang-format off
+    connect("pad-added",      +[](GstElement* bin, GstPad* pad, GstPipeline* self) { self->onPadAdded(bin, pad); });
+    connect("pad-removed",    &onPadRemoved);
+    connect("request-pt-map", &onRequestPtMap);
+    connect("on-timeout",     +[](GstElement*, guint id, guint ssrc, GstPipeline* self) { self->onTimeout(id, ssrc); });
+    connect("on-ssrc-active", +[](GstElement*, guint id, guint ssrc, GstPipeline* self) { self->onSsrcActive(id, ssrc); });
+    // clang-format on
+}
+
+/// Links `element` with a request pad of the RTP bin. Returns true on failure.
+bool GstPipeline::linkRequestPort(GstElement* element, bool elementIsSource, const char* padName)
+{
+    const gst::Pad own = gst::staticPad(element, elementIsSource ? "src" : "sink");
+    const gst::Pad requested(gst_element_request_pad_simple(m_rtpBin.get(), padName));
+    GstPad* source = elementIsSource ? own.get() : requested.get();
+    GstPad* sink = elementIsSource ? requested.get() : own.get();
+    TRACE(Info) << "linkRequestPort returned from gst_element_get_request_pad. Trying to link pads";
+
+    bool failed = false;
+    if (sink && gst_pad_is_linked(sink)) {
+        TRACE(Info) << "Pad is already linked. Ignoring.";
+    } else if (!gst::linkPads(source, sink)) {
+        TRACE(Error) << gst::nameOf(sink) << "pad from " << gst::nameOf(m_rtpBin.get()) << " could not be linked.";
+        failed = true;
+    }
+    TRACE(Info) << "Linking pads should have succeeded.";
+    return failed;
+}
+
+void GstPipeline::onPadAdded(GstElement* rtpBin, GstPad* pad)
+{
+    const std::string name = gst::nameOf(pad);
+    TRACE(Debug) << "Received new pad " << name << " from " << gst::nameOf(rtpBin) << ".";
+
+    const std::lock_guard lock(m_mutex);
+    if (contains(name, "p_sink_") && contains(name, "recv_rt"))
+        linkUdpSource(pad);
+    else if (contains(name, "recv_rtp_src_0"))
+        linkVideo(pad, name);
+    else if (contains(name, "recv_rtp_src_1"))
+        linkRxAudio(pad);
+    else if (name == "send_rtp_src_1")
+        linkTxAudioToUdp(pad);
+}
+
+void GstPipeline::linkUdpSource(GstPad* pad)
+{
+    const std::string name = gst::nameOf(pad);
+    TRACE(Debug) << "Try linking UDP source. Pad: " << name;
+    const auto path =
+        std::ranges::find_if(kReceivePaths, [&](const ReceivePath& each) { return contains(name, each.padName); });
+    if (path == kReceivePaths.end()) {
+        TRACE(Info) << "Recognized: " << name << "but not handled here!";
+        return;
+    }
+    TRACE(Debug) << "Recognized: " << name << path->description;
+
+    const gst::Pad source = gst::staticPad(m_udp[path - kReceivePaths.begin()].source.get(), "src");
+    TRACE(Debug) << "Try to link " << gst::nameOf(source.get()) << " and " << name;
+    if (gst::linkPads(source.get(), pad))
+        TRACE(Debug) << "Link success!";
+    else
+        TRACE(Error) << name << "pad could not be linked.";
+}
+
+/// Keeps the pipeline's state still, which GStreamer changes by itself whenever a new sink has got its first data. A
+/// bin that is added meanwhile would be started half linked, or be left behind in PAUSED. Empty, and nothing may be
+/// linked, once the pipeline is going down. Needs `m_mutex`.
+gst::Lock GstPipeline::lockForLinking()
+{
+    return m_acceptsLinks ? gst::lock(GST_STATE_GET_LOCK(m_pipeline.get())) : nullptr;
+}
+
+void GstPipeline::linkVideo(GstPad* pad, const std::string& padName)
+{
+    TRACE(Info) << "Link video to the pipeline.";
+    const gst::Lock linking = lockForLinking();
+    if (!linking)
+        return;
+    m_rtpVideoSSRC = parseSsrc(padName).value_or(m_rtpVideoSSRC);
+
+    const bool wasSwitching = m_videoBin && m_videoBin->isSwitching();
+    if (m_videoBin) {
+        postBusMessage(VIDEO_RELINK);
+        if (m_videoBin->isLinked())
+            m_videoBin->removeFromPipeline(m_pipeline.get());
+    }
+    createVideoBin();
+    if (m_videoBin->isReady()) {
+        TRACE(Info) << "Call linkToPipeline";
+        m_videoBin->linkToPipeline(m_pipeline.get(), pad);
+    }
+    postBusMessage(m_videoBin->isLinked() ? VIDEO_LINKED : PIPELINE_ERROR);
+
+    // The old bin can no longer tell how the camera switch or the gap has ended: with a new video path.
+    if (wasSwitching && m_videoBin->isLinked())
+        postBusMessage(VIDEO_FLUSHING);
+}
+
+void GstPipeline::createVideoBin()
+{
+    TRACE(Info) << "Create VideoBin.";
+    m_videoBin = std::make_unique<GstVideoBin>(*m_loop, m_mutex);
+    TRACE(Info) << "VideoBin created.";
+
+    TRACE(Info) << "Hm. Do something.";
+    reportStateChange(GstVideoBin::kName, GST_STATE_PAUSED, GST_STATE_PLAYING, VIDEO_PLAYING);
+    TRACE(Info) << "Hm. Do something.";
+    reportStateChange(GstVideoBin::kSinkName, GST_STATE_READY, GST_STATE_NULL, VIDEO_PAUSED);
+}
+
+void GstPipeline::linkRxAudio(GstPad* pad)
+{
+    TRACE(Info) << "Link audio to the pipeline.";
+    const gst::Lock linking = lockForLinking();
+    if (!linking)
+        return;
+
+    if (m_rxAudioBin) {
+        postBusMessage(AUDIO_RELINK);
+        if (m_rxAudioBin->isLinked())
+            m_rxAudioBin->removeFromPipeline(m_pipeline.get());
+        m_rxAudioBin->linkToPipeline(m_pipeline.get(), pad);
+        return;
+    }
+
+    m_rxAudioBin = std::make_unique<GstRxAudioBin>();
+    m_stateChangeHandlers[GstRxAudioBin::kName] = [this](GstState from, GstState to) {
+        if (from == GST_STATE_PAUSED && to == GST_STATE_PLAYING) {
+            m_callback(AUDIO_PLAYING);
+            m_audioPlaying = true;
+        }
+    };
+    m_rxAudioBin->linkToPipeline(m_pipeline.get(), pad);
+    postBusMessage(m_rxAudioBin->isLinked() ? AUDIO_LINKED : PIPELINE_ERROR);
+    if (m_rxAudioBin->isLinked())
+        TRACE(Info) << "Audio receive link succeeded.";
+}
+
+void GstPipeline::linkTxAudioToUdp(GstPad* pad)
+{
+    TRACE(Info) << "Link transmit audio to udp.";
+    if (!gst::linkPads(pad, gst::staticPad(m_audioUdpSink.get(), "sink").get()))
+        TRACE(Error) << "Audio send RTP pads could not be linked.";
+    else if (!gst_element_sync_state_with_parent(m_audioUdpSink.get()))
+        TRACE(Error) << "Receive transmit udp sink can't sync state with the pipeline";
+}
+
+void GstPipeline::start(std::shared_ptr<sdp_message> sdp)
+{
+    if (!sdp)
+        return;
+    TRACE(Info) << "start pipeline.";
+    const RemoteAudio remote = readRemoteAudio(*sdp);
+    m_remoteAudioRecPort = remote.port;
+    m_remoteIPAddress = remote.address.value_or(m_remoteIPAddress);
+}
+
+void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
+{
+    TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
+                << Trace::Value("remoteIPAddress", remoteIPAddress);
+    m_remoteAudioRecPort = remoteAudioRecPort;
+    m_remoteIPAddress = remoteIPAddress;
+}
+
+void GstPipeline::accept()
+{
+    const std::lock_guard lock(m_mutex);
+    TRACE(Info) << "Send audio.";
+    if (m_txAudioBin) {
+        TRACE(Warn) << "Send audio already accepted!!";
+        return;
+    }
+    const gst::Lock linking = lockForLinking();
+    if (!linking)
+        return;
+
+    const int port = std::in_range<std::uint16_t>(m_remoteAudioRecPort) ? m_remoteAudioRecPort : 0;
+    m_audioUdpSink = addUdpSink("audio_udp_sink", kAudioRtp, port);
+    m_audioRtcpUdpSink = addUdpSink("audio_rx_udp_ctrl_sink", kAudioRtcp, port + 1);
+
+    // The request also adds "send_rtp_src_1", for which `onPadAdded` runs before it returns.
+    const gst::Pad sendPad(gst_element_request_pad_simple(m_rtpBin.get(), "send_rtp_sink_1"));
+
+    m_txAudioBin = std::make_unique<GstTxAudioBin>();
+    m_gainControl->setVolumeCallback(std::bind_front(&GstTxAudioBin::setVolume, m_txAudioBin.get()));
+    reportStateChange(GstTxAudioBin::kName, GST_STATE_PAUSED, GST_STATE_PLAYING, AUDIO_PLAYING);
+    if (!m_txAudioBin->isCreated()) {
+        TRACE(Error) << "txAudio isn't ready yet";
+        postBusMessage(PIPELINE_ERROR);
+    } else if (m_txAudioBin->linkToPipeline(m_pipeline.get(), sendPad.get())) {
+        TRACE(Info) << "Audio transmit link succeeded.";
+    } else {
+        postBusMessage(PIPELINE_ERROR);
+    }
+
+    gst_element_sync_state_with_parent(m_audioRtcpUdpSink.get());
+    if (linkRequestPort(m_audioRtcpUdpSink.get(), false, "send_rtcp_src_1"))
+        TRACE(Error) << "Send pad could not be linked.";
+}
+
+/// The sinks come from the same plug-in as the sources, so they exist.
+gst::Element GstPipeline::addUdpSink(const char* name, PortIndex from, int remotePort)
+{
+    gst::Element sink = gst::hold(GstFactory::createElement("udpsink", name));
+    g_object_set(sink.get(), "close-socket", FALSE, "socket", m_udp[from].socket.get(), "port", remotePort, "host",
+                 m_remoteIPAddress.c_str(), "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add(GST_BIN(m_pipeline.get()), sink.get());
+    return sink;
+}
+
+void GstPipeline::addCapsProbe()
+{
+    TRACE(Debug) << "Call addCapsProbe.";
+    const std::lock_guard lock(m_mutex);
+    if (m_videoBin)
+        m_videoBin->addCapsProbe();
+}
+
+} // namespace ruv

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "rtp/bus_loop.h"
+#include "rtp/gst_audio_bins.h"
+#include "rtp/guarded_callback.h"
+#include "rtp/igst_pipeline.h"
+#include "rtp/igst_video_bin.h"
+
+#include <gio/gio.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <thread>
+
+namespace ruv {
+
+namespace audio {
+class GstGainControl;
+}
+
+/// The media of one call, in this process: it receives H.264 and PCMU over RTP and, once accepted, sends PCMU back from
+/// the same ports. GStreamer must have been initialised.
+///
+/// gst_pipeline.cpp builds and links it; gst_pipeline_bus.cpp runs and ends it.
+class GstPipeline : public IGstPipeline {
+public:
+    explicit GstPipeline(const RtpPorts& ports);
+    ~GstPipeline() override;
+
+    GstInitStates init() override;
+    void stop() override;
+    void start(std::shared_ptr<sdp_message> sdp) override;
+    void start(int remoteAudioRecPort, const std::string& remoteIPAddress) override;
+    void accept() override;
+    void setCallback(Callback callback) override { m_callback = std::move(callback); }
+    /// Counts received audio only.
+    bool isAudioPlaying() override { return m_audioPlaying; }
+    void addCapsProbe() override;
+
+private:
+    using Socket = kelo::CHandle<GSocket, g_object_unref>;
+    using StateChangeHandler = std::function<void(GstState from, GstState to)>;
+
+    /// A bound port and the source that reads it. The sinks send from the same sockets.
+    struct UdpPort {
+        Socket socket;
+        gst::Element source;
+    };
+    enum PortIndex { kVideoRtp, kVideoRtcp, kAudioRtp, kAudioRtcp, kPortCount };
+
+    GstInitStates setupUdpSources();
+    static Socket bindPort(unsigned port);
+    GstInitStates setupRtpBin();
+    void connectSignals();
+    bool linkRequestPort(GstElement* element, bool elementIsSource, const char* padName);
+
+    void onPadAdded(GstElement* rtpBin, GstPad* pad);
+    void linkUdpSource(GstPad* pad);
+    void linkVideo(GstPad* pad, const std::string& padName);
+    void createVideoBin();
+    void linkRxAudio(GstPad* pad);
+    void linkTxAudioToUdp(GstPad* pad);
+    gst::Element addUdpSink(const char* name, PortIndex from, int remotePort);
+    gst::Lock lockForLinking();
+
+    void runMainLoop();
+    void onBusMessage(GstMessage* message);
+    void onApplicationMessage(int id);
+    void onElementMessage(GstMessage* message);
+    void onStateChanged(GstMessage* message);
+    void onPipelineStateChanged(GstState from, GstState to);
+    void reportStateChange(const char* element, GstState from, GstState to, EVENT event);
+    void withVideoBin(const std::function<void()>& function);
+    void restartVideo();
+    void postBusMessage(EVENT id);
+    bool isGoingDown();
+    bool windDown(GstState state);
+    void endPipeline();
+    void killPipeline();
+    void onTimeout(guint session, guint ssrc);
+    void onSsrcActive(guint session, guint ssrc);
+    void checkVideoSsrc(unsigned ssrc);
+
+    const RtpPorts m_ports;
+    GuardedCallback<EVENT> m_callback;
+    std::unique_ptr<audio::GstGainControl> m_gainControl;
+    std::string m_remoteIPAddress;
+    int m_remoteAudioRecPort = 0;
+    std::atomic<bool> m_audioPlaying = false;
+    std::atomic<std::uint32_t> m_rtpVideoSSRC = 0;
+    std::atomic<bool> m_running = false;
+    std::optional<gst::BusLoop> m_loop;
+    std::thread m_thread;
+
+    /// Guards what follows. Recursive, since `accept` is called back by the RTP bin. Streaming threads take it, so it
+    /// is never held across a state change of the pipeline, which waits for them.
+    std::recursive_mutex m_mutex;
+    bool m_acceptsLinks = false; ///< from a successful `init` until the pipeline starts to go down
+    std::array<UdpPort, kPortCount> m_udp;
+    gst::Element m_pipeline; ///< released by the main-loop thread, which alone may read it without the lock
+    gst::Element m_rtpBin;
+    gst::Element m_audioUdpSink;
+    gst::Element m_audioRtcpUdpSink;
+    std::unique_ptr<IGstVideoBin> m_videoBin;
+    std::unique_ptr<GstRxAudioBin> m_rxAudioBin;
+    std::unique_ptr<GstTxAudioBin> m_txAudioBin;                     ///< exists once the call is accepted
+    std::map<std::string, StateChangeHandler> m_stateChangeHandlers; ///< by element name
+};
+
+} // namespace ruv
