@@ -1,0 +1,61 @@
+#include "demomode/demo_media.h"
+
+#include "chandle.h"
+#include "panelpath.h"
+#include "tracing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <dirent.h>
+#include <vector>
+
+namespace ruv::demo {
+
+namespace {
+
+bool lessNoCase(const std::string& one, const std::string& other)
+{
+    const auto lower = [](unsigned char c) { return std::tolower(c); };
+    return std::ranges::lexicographical_compare(one, other, {}, lower, lower);
+}
+
+} // namespace
+
+std::string MediaDirectory::pathOf(const std::string& name) const
+{
+    return kelo::panelPath(folder) + name + extension;
+}
+
+std::optional<std::map<int, std::string>>
+MediaDirectory::read(const std::function<void(const std::string&)>& onFile) const
+{
+    const kelo::CHandle<DIR, closedir> directory(opendir(kelo::panelPath(folder).c_str()));
+    if (!directory) {
+        std::perror("opendir");
+        return std::nullopt;
+    }
+
+    const dirent* entry = readdir(directory.get());
+    if (!entry)
+        TRACE(Warn) << emptyWarning;
+
+    std::vector<std::string> names;
+    for (; entry; entry = readdir(directory.get())) {
+        const std::string fileName = entry->d_name;
+        const auto dot = fileName.find('.');
+        if (dot == std::string::npos || fileName.substr(dot) != extension)
+            continue;
+        if (onFile)
+            onFile(fileName);
+        names.push_back(fileName.substr(0, dot));
+    }
+    std::ranges::stable_sort(names, lessNoCase);
+
+    std::map<int, std::string> numbered;
+    for (std::string& name : names)
+        numbered.emplace(numbered.size() + 1, std::move(name));
+    return numbered;
+}
+
+} // namespace ruv::demo
