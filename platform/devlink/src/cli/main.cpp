@@ -1,3 +1,4 @@
+#include "cli/console.h"
 #include "wire/connection.h"
 
 #include <CLI/CLI.hpp>
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
     tap->add_option("CHANNEL", id, "the button's channel, such as 500200")->required();
 
     command("watch", "print every write as \"ID VALUE\", and the other events, as they happen", watch);
+
+    command("console", "show the display and the buttons in words, and take short commands", runConsole);
 
     auto* send = command("request", "JSON: send a request and print the answer", [&] { request(text); });
     send->add_option("JSON", text, "the request, or - to read it from standard input")->required();

@@ -1,0 +1,99 @@
+#include "system/panel.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class RunScript : public testing::Test {
+protected:
+    // The script has to find the stand-ins by itself, so no `Hardware` sets the environment.
+    static Process launch(const std::string& option = {})
+    {
+        return Process({"sh", "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" " + option, sourcePath("run.sh")},
+                       {"PANEL_BUILD=" + buildPath("").string(), "PANEL_RECORD=1", "PANEL_SPEAKER="});
+    }
+
+    /// The processes of this test's namespace that were started from the build folder's programs.
+    static std::vector<fs::path> programs()
+    {
+        std::vector<fs::path> found;
+        for (const auto& process : fs::directory_iterator("/proc")) {
+            std::error_code notAProcess;
+            const fs::path program = fs::read_symlink(process.path() / "exe", notAProcess);
+            if (program.parent_path() == buildPath("bin"))
+                found.push_back(program);
+        }
+        return found;
+    }
+
+    TempRoot root;
+};
+
+TEST_F(RunScript, TheConsoleTakesACallAndQuitsLeavingNothingBehind)
+{
+    Process script = launch();
+    const auto type = [&](const std::string& command, const char* reply) {
+        script.writeInput(command + "\n");
+        return script.awaitOutput(reply);
+    };
+    const Ear bell("ringdevice");
+    ASSERT_TRUE(script.awaitOutput("camera button: show picture"));
+
+    ASSERT_TRUE(type("ring", "call button: accept"));
+    EXPECT_TRUE(bell.awaitTone(media::kRingtones[0].hertz));
+    ASSERT_TRUE(type("call", "display: talking to the door"));
+    EXPECT_TRUE(type("menu", "Cameras:2  Garden"));
+    EXPECT_TRUE(type("menu Cameras:2", "camera number: 2"));
+    EXPECT_TRUE(type("knock", "Unknown command"));
+
+    script.writeInput("quit\n");
+    EXPECT_EQ(script.awaitExit(), 0);
+    EXPECT_THAT(programs(), IsEmpty());
+    EXPECT_THAT(script.output(), testing::Not(HasSubstr("shutting down")));
+    EXPECT_THAT(root.read("/var/log/doorbridge.log"), HasSubstr("shutting down"));
+}
+
+TEST_F(RunScript, WithoutConsoleItIsReadyButNotConnectedUntilASignalEndsIt)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        Process script = launch("--no-console");
+        ASSERT_TRUE(script.awaitOutput("ready\n"));
+        Client client;
+        EXPECT_EQ(client.get(ruv::CONNECTION_REQUEST_DATAPOINT), "0");
+        client.set(ruv::CONNECTION_REQUEST_DATAPOINT, "1");
+        EXPECT_TRUE(client.awaitWrite(kConnectionState, "3"));
+
+        script.signal(signal);
+        EXPECT_EQ(script.awaitExit(), 0);
+        EXPECT_EQ(script.output(), "ready\n");
+        EXPECT_THAT(programs(), IsEmpty());
+    }
+}
+
+TEST_F(RunScript, ASecondCopyAndATakenPortAreRefusedAndAKilledScriptTakesItsProgramsAlong)
+{
+    Process first = launch("--no-console");
+    ASSERT_TRUE(first.awaitOutput("ready\n"));
+
+    Process second = launch();
+    EXPECT_EQ(second.awaitExit(), 1);
+    EXPECT_THAT(second.output(), HasSubstr("already running"));
+
+    const TempRoot otherRoot;
+    Process third = launch();
+    EXPECT_EQ(third.awaitExit(), 1);
+    EXPECT_THAT(third.output(), HasSubstr("8182"));
+    EXPECT_EQ(programs().size(), 2U);
+
+    first.signal(SIGKILL);
+    EXPECT_TRUE(eventually([] { return programs().empty(); }));
+}
+
+} // namespace
