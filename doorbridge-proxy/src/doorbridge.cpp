@@ -1,8 +1,7 @@
 #include "doorbridge.h"
 
+#include "device_config.h"
 #include "idoorbridgefactory.h"
-#include "jsonutility.h"
-#include "plex/dsc/dsc_events.h"
 #include "plex/error.h"
 #include "statemachine/connection/connection_events.h"
 #include "statemachine/root_events.h"
@@ -19,7 +18,6 @@
 namespace {
 
 constexpr unsigned long kDeviceConfigurationId = 0;
-constexpr const char* kDeviceConfigRequest = R"({"command":"GetDeviceConfig","ipc":"true"})";
 
 } // namespace
 
@@ -97,8 +95,7 @@ void Doorbridge::OnConfigurationChanged(const std::string& configuration)
 {
     if (configuration == "Network") {
         TRACE(Info) << "Network Configuration Changed";
-        m_logic->dispatchEvent(kelo::dsc::event::StartRequest(
-            kDeviceConfigRequest, [this](const std::string& result, const Error&) { onNetworkConfig(result); }));
+        m_logic->dispatchEvent(ruv::requestLocalIpAddress(std::bind_front(&Doorbridge::onNetworkConfig, this)));
     } else if (configuration == "Project") {
         m_projectChangePending = true;
     }
@@ -116,15 +113,7 @@ void Doorbridge::onInternalError(const Error& error)
         m_logic->dispatchEvent(kelo::error::event::FATAL("ZUB internal response Error:  " + error.ToString()));
 }
 
-void Doorbridge::onNetworkConfig(const std::string& result)
+void Doorbridge::onNetworkConfig(const std::string& address)
 {
-    using kelo::json::member;
-    using kelo::json::text;
-
-    kelo::json::Value answer = kelo::json::parse(result);
-    kelo::json::Value& response = member(answer, "response");
-    if (text(member(member(response, "error"), "code")) != "0")
-        return;
-    const std::string address = text(member(member(member(response, "deviceConfig"), "ipc"), "IpAddress"));
     m_logic->localEvent(ruv::connection::event::NetworkIpAddress(address));
 }

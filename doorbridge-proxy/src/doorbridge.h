@@ -36,7 +36,7 @@ private:
     void OnConfigurationChanged(const std::string& configuration);
     void OnStateChanged(kelo::IDeviceStackClient::StateChangedEvent value);
     void onInternalError(const Error& error);
-    void onNetworkConfig(const std::string& result);
+    void onNetworkConfig(const std::string& address);
 
     kelo::IDispatcher& m_dispatcher;
     std::unique_ptr<kelo::IDeviceStackClient> m_deviceStackClient;
