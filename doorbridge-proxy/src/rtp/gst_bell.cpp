@@ -147,7 +147,7 @@ void GstBell::stop()
 void GstBell::pause()
 {
     const std::lock_guard lock(s_bellMutex);
-    if (currentState() == GST_STATE_PLAYING) {
+    if (gst::currentState(m_pipeline.get()) == GST_STATE_PLAYING) {
         gst::setState(m_pipeline.get(), GST_STATE_PAUSED);
         m_isPlaying = false;
     }
@@ -156,7 +156,7 @@ void GstBell::pause()
 void GstBell::resume()
 {
     const std::lock_guard lock(s_bellMutex);
-    if (currentState() == GST_STATE_PAUSED && m_owesStoppedReport) {
+    if (gst::currentState(m_pipeline.get()) == GST_STATE_PAUSED && m_owesStoppedReport) {
         m_isPlaying = true;
         gst::setState(m_pipeline.get(), GST_STATE_PLAYING);
     } else if (m_isActive && m_location.empty()) {
@@ -194,14 +194,6 @@ void GstBell::startPlayback()
     m_owesStoppedReport = true;
     gst::setState(m_pipeline.get(), GST_STATE_PLAYING);
     gst_bin_sync_children_states(GST_BIN(m_pipeline.get()));
-}
-
-GstState GstBell::currentState() const
-{
-    GstState state = GST_STATE_NULL;
-    if (m_pipeline)
-        gst_element_get_state(m_pipeline.get(), &state, nullptr, 0);
-    return state;
 }
 
 void GstBell::reportStopped()

@@ -33,7 +33,6 @@ private:
     bool holds(const gst::Element& bin) const;
     void addBin(const gst::Element& bin);
     void startPlayback();
-    GstState currentState() const;
     void reportStopped();
 
     void runMainLoop();

@@ -70,6 +70,15 @@ inline bool setState(GstElement* element, GstState state)
     return gst_element_set_state(element, state) != GST_STATE_CHANGE_FAILURE;
 }
 
+/// Does not wait for a change that is under way. A missing element is in NULL.
+inline GstState currentState(GstElement* element)
+{
+    GstState state = GST_STATE_NULL;
+    if (element)
+        gst_element_get_state(element, &state, nullptr, 0);
+    return state;
+}
+
 /// Holds an element's state lock or a pad's stream lock.
 using Lock = kelo::CHandle<GRecMutex, g_rec_mutex_unlock>;
 

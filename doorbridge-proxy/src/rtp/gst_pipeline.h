@@ -92,6 +92,7 @@ private:
     std::atomic<bool> m_running = false;
     std::optional<gst::BusLoop> m_loop;
     std::thread m_thread;
+    std::jthread m_preloadThread; ///< loads the video plug-ins while the first packet is on its way
 
     /// Guards what follows. Recursive, since `accept` is called back by the RTP bin. Streaming threads take it, so it
     /// is never held across a state change of the pipeline, which waits for them.

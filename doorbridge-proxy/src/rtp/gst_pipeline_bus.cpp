@@ -1,6 +1,7 @@
 #include "rtp/gst_pipeline.h"
 
 #include "rtp/gst_gain_control.h"
+#include "rtp/gst_video_bin.h"
 #include "threadname.h"
 #include "tracing.h"
 
@@ -23,6 +24,21 @@ double getLevelRms(const GstStructure* report)
         return 0.0;
     const double decibels = g_value_get_double(&channels->values[0]);
     return std::pow(10.0, decibels / 20.0);
+}
+
+/// On its way down a pipeline takes every element through PAUSED, and gets stuck on one whose device did not open.
+void leaveOutUnstarted(GstElement* pipeline)
+{
+    const auto leaveOut = [](const GValue* item, gpointer) {
+        auto* element = static_cast<GstElement*>(g_value_get_object(item));
+        if (gst::currentState(element) < GST_STATE_PAUSED) {
+            gst_element_set_locked_state(element, TRUE);
+            gst::setState(element, GST_STATE_NULL);
+        }
+    };
+    const kelo::CHandle<GstIterator, gst_iterator_free> elements(gst_bin_iterate_recurse(GST_BIN(pipeline)));
+    while (gst_iterator_foreach(elements.get(), leaveOut, nullptr) == GST_ITERATOR_RESYNC)
+        gst_iterator_resync(elements.get());
 }
 
 } // namespace
@@ -156,12 +172,15 @@ void GstPipeline::onStateChanged(GstMessage* message)
 
 void GstPipeline::onPipelineStateChanged(GstState from, GstState to)
 {
-    if (from == GST_STATE_PAUSED && to == GST_STATE_PLAYING)
+    if (from == GST_STATE_PAUSED && to == GST_STATE_PLAYING) {
         m_callback(PIPELINE_PLAYING);
-    else if (from == GST_STATE_PAUSED && to == GST_STATE_READY)
+        if (!m_preloadThread.joinable())
+            m_preloadThread = std::jthread(&GstVideoBin::preload);
+    } else if (from == GST_STATE_PAUSED && to == GST_STATE_READY) {
         killPipeline();
-    else if (from == GST_STATE_PLAYING && to == GST_STATE_PAUSED)
+    } else if (from == GST_STATE_PLAYING && to == GST_STATE_PAUSED) {
         m_callback(PIPELINE_PAUSED);
+    }
 }
 
 /// From now on, that change of the named element is reported as `event`. Needs `m_mutex`.
@@ -198,14 +217,16 @@ bool GstPipeline::windDown(GstState state)
         const std::lock_guard lock(m_mutex);
         m_acceptsLinks = false;
     }
+    if (gst::setState(m_pipeline.get(), state))
+        return true;
+    leaveOutUnstarted(m_pipeline.get());
     return gst::setState(m_pipeline.get(), state);
 }
 
 /// The step from PAUSED to READY kills the pipeline. One that never got that far has no such step to take.
 void GstPipeline::endPipeline()
 {
-    GstState state = GST_STATE_NULL;
-    gst_element_get_state(m_pipeline.get(), &state, nullptr, 0);
+    const GstState state = gst::currentState(m_pipeline.get());
     if (!windDown(GST_STATE_READY) || state < GST_STATE_PAUSED)
         killPipeline();
 }

@@ -89,6 +89,11 @@ GstVideoBin::~GstVideoBin()
     release(m_sink, "unref sink.", "m_sink", "Couldn't set sink to null state.");
 }
 
+void GstVideoBin::preload()
+{
+    GstFactory::preload({"rtph264depay", "v4l2slh264dec", "etnaconvert", "v4l2sink"});
+}
+
 void GstVideoBin::createElements()
 {
     m_depay = gst::hold(GstFactory::createElement("rtph264depay", "video_rx_depayloader"));

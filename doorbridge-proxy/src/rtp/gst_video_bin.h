@@ -20,6 +20,9 @@ public:
     /// The bin has been removed from its pipeline, or that has stopped.
     ~GstVideoBin() override;
 
+    /// Loads what the first bin would have to, which takes long enough to lose a key frame. Any thread.
+    static void preload();
+
     void linkToPipeline(GstElement* pipeline, GstPad* srcPad) override;
     void removeFromPipeline(GstElement* pipeline) override;
     bool isLinked() override { return m_linked; }

@@ -1,0 +1,151 @@
+#include "rtp/gst_pipeline_controller.h"
+
+#include "media_rig.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <mqueue.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+using ruv::pipeline::GstPipelineController;
+using ruv::pipeline::PipelineMessage;
+using ruv::pipeline::PipelineMessageType;
+using testing::ElementsAre;
+using enum ruv::IGstPipeline::EVENT;
+
+class MediaChild : public test::MediaRig {
+protected:
+    ~MediaChild() override
+    {
+        controller.reset();
+        expectNothingLeft();
+        EXPECT_EQ(test::descriptorsOf(getpid()).size(), m_descriptors);
+    }
+
+    bool start() { return run(controller.emplace(test::kPorts)); }
+    static pid_t child() { return test::children().at(0); }
+
+    static kelo::UniqueFd openQueue(const char* name)
+    {
+        mq_attr attributes{0, 10, sizeof(PipelineMessage), 0, {}};
+        return kelo::UniqueFd(mq_open(name, O_RDWR | O_CREAT, 0655, &attributes));
+    }
+
+    static void post(const char* queue, const PipelineMessage& message, std::size_t size = sizeof(PipelineMessage))
+    {
+        ASSERT_EQ(mq_send(openQueue(queue).get(), reinterpret_cast<const char*>(&message), size, 0), 0);
+    }
+
+    std::optional<GstPipelineController> controller;
+
+private:
+    const std::size_t m_descriptors = test::descriptorsOf(getpid()).size();
+};
+
+TEST_F(MediaChild, ReportsATakenPortOnce)
+{
+    const test::UdpPort taken(test::kPorts.audioPort);
+    controller.emplace(test::kPorts).setCallback([this](auto event) { events.add(event); });
+    ASSERT_EQ(controller->init(), ruv::IGstPipeline::GST_INIT_OK);
+
+    ASSERT_TRUE(test::eventually([] { return test::children().empty(); }));
+    controller.reset();
+    EXPECT_THAT(events.all(), ElementsAre(PIPELINE_ERROR));
+    EXPECT_EQ(trace.count("Failed to bind port."), 1);
+}
+
+TEST_F(MediaChild, IsReportedAndCollectedWhenKilled)
+{
+    ASSERT_TRUE(start());
+    EXPECT_EQ(controller->init(), ruv::IGstPipeline::GST_INIT_PIPELINE_FAILED);
+
+    kill(child(), SIGKILL);
+    EXPECT_TRUE(events.await({PIPELINE_ERROR}));
+    EXPECT_THAT(test::children(), testing::IsEmpty());
+}
+
+TEST_F(MediaChild, CannotBlockItsParentByHanging)
+{
+    ASSERT_TRUE(start());
+    kill(child(), SIGSTOP);
+    ASSERT_GT(waitpid(child(), nullptr, WUNTRACED), 0);
+
+    for (int sent = 0; sent < 11; ++sent)
+        controller->addCapsProbe();
+    EXPECT_EQ(trace.count("failed to send message"), 1);
+}
+
+TEST_F(MediaChild, KeepsNeitherTheSocketsNorTheSignalHandlersOfItsParent)
+{
+    std::signal(SIGINT, [](int) {});
+    std::optional<test::UdpPort> sip(5060);
+    ASSERT_TRUE(start());
+
+    sip.reset();
+    EXPECT_TRUE(test::UdpPort(5060).isBound());
+    kill(child(), SIGINT);
+    EXPECT_TRUE(events.await({PIPELINE_ERROR}));
+}
+
+TEST_F(MediaChild, DiesWithItsParentWhoseQueuesTheNextRunReplaces)
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t parent = fork();
+    if (parent == 0) {
+        if (start())
+            raise(SIGKILL);
+        _exit(EXIT_FAILURE);
+    }
+    for (const char* who : {"parent", "orphan"}) {
+        int status = 0;
+        ASSERT_TRUE(test::eventually([&] { return waitpid(-1, &status, WNOHANG) > 0; })) << who;
+        EXPECT_TRUE(WIFSIGNALED(status)) << who;
+    }
+
+    post("/pipelinesend", {PipelineMessageType::Accept});
+    post("/pipelinereceive", {PipelineMessageType::Event, PIPELINE_ERROR});
+    ASSERT_TRUE(start());
+    controller->stop();
+    ASSERT_TRUE(events.await({SHUTDOWN}));
+    EXPECT_THAT(events.all(), ElementsAre(PIPELINE_PLAYING, PIPELINE_PAUSED, SHUTDOWN));
+    EXPECT_EQ(trace.count("Send audio."), 0);
+
+    struct stat queue {};
+    fstat(openQueue("/pipelinesend").get(), &queue);
+    EXPECT_EQ(queue.st_mode & 0777, 0600);
+}
+
+TEST_F(MediaChild, PassesOverShortAndMisdirectedMessagesAndCutsALongAddress)
+{
+    ASSERT_TRUE(start());
+    post("/pipelinereceive", {PipelineMessageType::Event, PIPELINE_ERROR}, sizeof(PipelineMessage) - 1);
+    post("/pipelinereceive", {PipelineMessageType::Stop, PIPELINE_ERROR});
+    post("/pipelinesend", {PipelineMessageType::Event});
+    controller->start(7000, "0123456789abcdefgh");
+    controller->stop();
+
+    ASSERT_TRUE(events.await({SHUTDOWN}));
+    EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
+    EXPECT_EQ(trace.count("received unknown message"), 2);
+    EXPECT_EQ(trace.count("remoteIPAddress = 0123456789abcdef|"), 1);
+}
+
+TEST_F(MediaChild, StartsWhileAnotherThreadTracesAndMakesElements)
+{
+    ruv::GstFactory::preload({"queue"});
+    const std::jthread busy([](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            gst_object_unref(ruv::GstFactory::createElement("queue", "busy"));
+            TRACE(Info) << "busy";
+            std::this_thread::yield();
+        }
+    });
+    for (int time = 0; time < 10; ++time)
+        ASSERT_TRUE(start());
+}
+
+} // namespace

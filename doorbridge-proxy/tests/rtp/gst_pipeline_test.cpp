@@ -1,0 +1,299 @@
+#include "rtp/gst_pipeline.h"
+
+#include "media_rig.h"
+#include "rtp/gst_pipeline_controller.h"
+#include "sdp.h"
+#include "utility.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+using ruv::IGstPipeline;
+using test::Colour;
+using enum IGstPipeline::EVENT;
+
+constexpr int kFarPort = 7000;
+
+/// Linear samples from the µ-law payload of an RTP packet.
+void decode(std::string_view packet, std::vector<std::int16_t>& samples)
+{
+    constexpr int kHeaderBytes = 12;
+    constexpr int kBias = 0x84;
+    for (const char byte : packet.substr(kHeaderBytes)) {
+        const int bits = ~byte & 0xFF;
+        const int magnitude = ((((bits & 0x0F) << 3) + kBias) << (bits >> 4 & 7)) - kBias;
+        samples.push_back(static_cast<std::int16_t>(bits & 0x80 ? -magnitude : magnitude));
+    }
+}
+
+/// A pipeline, in this process or in a child, and the senders at the far end.
+class Call : public test::MediaRig {
+protected:
+    struct Camera {
+        Colour colour;
+        int width = 320;
+        unsigned ssrc = 1111; ///< also the source port: a stream is only taken from where it began
+    };
+
+    void start(std::unique_ptr<IGstPipeline> made)
+    {
+        pipeline = std::move(made);
+        ASSERT_TRUE(run(*pipeline));
+    }
+
+    /// Replaces the video sender.
+    void show(const Camera& shown)
+    {
+        const unsigned background = 0xFF000000 | 0xC00000 >> 8 * (static_cast<int>(shown.colour) - 1);
+        send(camera,
+             fmt::format("videotestsrc is-live=true pattern=ball background-color={} "
+                         "! video/x-raw,format=I420,width={},height=240,framerate=25/1 "
+                         "! x264enc tune=zerolatency speed-preset=ultrafast threads=1 key-int-max=10 "
+                         "! rtph264pay pt=103 config-interval=-1 ssrc={} seqnum-offset={} "
+                         "! udpsink host=127.0.0.1 port={} bind-port={}",
+                         background, shown.width, shown.ssrc, m_sequence += 10000, test::kPorts.videoPort, shown.ssrc));
+    }
+
+    /// Replaces the audio sender by one with a stream of its own.
+    void say(int hertz)
+    {
+        send(voice, fmt::format("audiotestsrc is-live=true freq={0} samplesperbuffer=160 ! audio/x-raw,rate=8000 "
+                                "! mulawenc ! rtppcmupay ssrc={0} ! udpsink host=127.0.0.1 port={1}",
+                                hertz, test::kPorts.audioPort));
+    }
+
+    [[nodiscard]] bool sees(Colour colour) { return hardware.awaitColour(colour) && hardware.awaitMovingPicture(); }
+
+    void hangUp()
+    {
+        pipeline->stop();
+        ASSERT_TRUE(events.await({SHUTDOWN}));
+        pipeline.reset();
+        camera.reset();
+        voice.reset();
+        EXPECT_EQ(events.all().back(), SHUTDOWN);
+        EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
+        EXPECT_FALSE(hardware.isScreenInUse());
+        expectNothingLeft();
+    }
+
+    std::unique_ptr<IGstPipeline> pipeline;
+    std::unique_ptr<test::Process> camera;
+    std::unique_ptr<test::Process> voice;
+
+private:
+    static void send(std::unique_ptr<test::Process>& sender, const std::string& description)
+    {
+        sender.reset();
+        sender = std::make_unique<test::Process>(kelo::Utility::split("gst-launch-1.0 -q " + description, ' '));
+    }
+
+    int m_sequence = 0;
+};
+
+enum class Host { ThisProcess, Child };
+
+// The sanitizers cannot follow a child to its end, so what needs no long wait also runs in this process.
+class AnyCall : public Call, public testing::WithParamInterface<Host> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Host::Child)
+            start(std::make_unique<ruv::pipeline::GstPipelineController>(test::kPorts));
+        else
+            start(std::make_unique<ruv::GstPipeline>(test::kPorts));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(In, AnyCall, testing::Values(Host::ThisProcess, Host::Child),
+                         [](const auto& info) { return info.param == Host::Child ? "Child" : "ThisProcess"; });
+
+TEST_P(AnyCall, HearsAtOnceButSpeaksOnlyWhenAccepted)
+{
+    const test::UdpPort farEnd(kFarPort, "127.0.0.2");
+    const test::Ear ear = hardware.listen("calldevice");
+    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", kFarPort)));
+    EXPECT_FALSE(pipeline->isAudioPlaying());
+
+    say(440);
+    ASSERT_TRUE(events.await({AUDIO_LINKED, AUDIO_PLAYING}));
+    ASSERT_TRUE(ear.awaitTone(440));
+    EXPECT_TRUE(pipeline->isAudioPlaying());
+    say(1000);
+    ASSERT_TRUE(events.await({AUDIO_RELINK, AUDIO_PLAYING}));
+    ASSERT_TRUE(ear.awaitTone(1000));
+    EXPECT_FALSE(farEnd.receive());
+
+    pipeline->accept();
+    pipeline->accept();
+    ASSERT_TRUE(events.await({AUDIO_PLAYING}));
+    std::vector<std::int16_t> samples;
+    while (samples.size() < 2000) {
+        const test::UdpPort::Packet packet = farEnd.await();
+        ASSERT_EQ(packet.sourcePort, test::kPorts.audioPort);
+        ASSERT_EQ(packet.bytes[1] & 0x7F, 0);
+        decode(packet.bytes, samples);
+    }
+    EXPECT_TRUE(test::Sound(samples, 8000).hasTone(test::kMicrophoneHz));
+    EXPECT_EQ(trace.count("Send audio already accepted!!"), 1);
+
+    hangUp();
+    EXPECT_EQ(events.count(PIPELINE_PAUSED), 1);
+}
+
+TEST_P(AnyCall, ChangesResolutionOnceTheDeviceIsFree)
+{
+    show({Colour::Red});
+    ASSERT_TRUE(events.await({VIDEO_LINKED, VIDEO_PLAYING, PIPELINE_PLAYING}));
+    ASSERT_TRUE(sees(Colour::Red));
+
+    // A busy check that is killed has not found the device free.
+    const std::string busyCheck = "/opt/kelo/bin/CheckIfVideo90IsNotBusy.sh";
+    const std::string script = root.read(busyCheck);
+    const auto replaceBusyCheck = [&](const std::string& text) {
+        root.write("/next", text);
+        std::filesystem::permissions(root.path("/next"), std::filesystem::perms::owner_all);
+        std::filesystem::rename(root.path("/next"), root.path(busyCheck));
+    };
+    replaceBusyCheck("#!/bin/sh\n[ $(cat /proc/$PPID/comm) = sh ] && kill -9 $PPID\nkill -9 $$\n");
+    pipeline->addCapsProbe();
+    show({Colour::Green, 480});
+    ASSERT_TRUE(events.await({VIDEO_PAUSED}));
+    ASSERT_TRUE(test::eventually([&] { return trace.count("Executing script failed") >= 3; }));
+    EXPECT_FALSE(hardware.isScreenInUse());
+    EXPECT_EQ(events.count(VIDEO_FLUSHING), 0);
+
+    replaceBusyCheck(script);
+    ASSERT_TRUE(events.await({VIDEO_FLUSHING, VIDEO_PLAYING, PIPELINE_PLAYING}));
+    ASSERT_TRUE(sees(Colour::Green));
+
+    pipeline->addCapsProbe();
+    show({Colour::Blue});
+    ASSERT_TRUE(events.await({VIDEO_PAUSED, VIDEO_FLUSHING, VIDEO_PLAYING}));
+    EXPECT_TRUE(sees(Colour::Blue));
+    hangUp();
+}
+
+TEST_P(AnyCall, EndsACameraSwitchThatBringsANewStream)
+{
+    show({Colour::Red});
+    ASSERT_TRUE(events.await({VIDEO_PLAYING}));
+
+    // The old camera goes on sending, into a bin that is gone.
+    auto oldCamera = std::move(camera);
+    pipeline->addCapsProbe();
+    show({Colour::Green, 320, 2222});
+    ASSERT_TRUE(events.await({VIDEO_RELINK, VIDEO_LINKED, VIDEO_FLUSHING, VIDEO_PLAYING}));
+    EXPECT_TRUE(sees(Colour::Green));
+    oldCamera.reset();
+    hangUp();
+}
+
+TEST_P(AnyCall, ShowsThePictureAgainAfterAGap)
+{
+    show({Colour::Red});
+    ASSERT_TRUE(events.await({VIDEO_PLAYING}));
+    camera.reset();
+    ASSERT_TRUE(events.await({UDP_TIMEOUT}));
+
+    show({Colour::Green});
+    ASSERT_TRUE(events.await({VIDEO_FLUSHING, VIDEO_PLAYING}));
+    EXPECT_TRUE(sees(Colour::Green));
+    EXPECT_EQ(events.count(CAPS_DETECTION_TIMEOUT), 0) << "that would end a camera switch which nobody began";
+    hangUp();
+}
+
+TEST_P(AnyCall, DoesNotOpenTheMicrophoneAfterItsEnd)
+{
+    pipeline->start(kFarPort, "127.0.0.1");
+    pipeline->stop();
+    ASSERT_TRUE(events.await({PIPELINE_PAUSED, SHUTDOWN}));
+    pipeline->accept();
+    pipeline->stop();
+
+    ASSERT_TRUE(test::eventually([&] { return trace.count("Unable to send an custom message") == 1; }));
+    EXPECT_EQ(trace.count("Setup transmit audio elements."), 0);
+    EXPECT_EQ(events.all().back(), SHUTDOWN);
+}
+
+class ChildCall : public Call {
+protected:
+    void SetUp() override { start(std::make_unique<ruv::pipeline::GstPipelineController>(test::kPorts)); }
+};
+
+TEST_F(ChildCall, SaysSoWhenACameraSwitchKeepsTheFormat)
+{
+    show({Colour::Red});
+    ASSERT_TRUE(events.await({VIDEO_PLAYING}));
+
+    pipeline->addCapsProbe();
+    show({Colour::Blue});
+    EXPECT_TRUE(sees(Colour::Blue));
+    EXPECT_TRUE(events.await({CAPS_DETECTION_TIMEOUT}));
+    EXPECT_EQ(events.count(VIDEO_FLUSHING), 0);
+    hangUp();
+}
+
+TEST_F(ChildCall, RecoversFromAGapThatFollowsAFormatChangeAndEndsInAnother)
+{
+    show({Colour::Red});
+    ASSERT_TRUE(events.await({VIDEO_PLAYING}));
+    pipeline->addCapsProbe();
+    show({Colour::Green, 480});
+    ASSERT_TRUE(events.await({VIDEO_FLUSHING, VIDEO_PLAYING}));
+    camera.reset();
+    ASSERT_TRUE(events.await({UDP_TIMEOUT}));
+
+    show({Colour::Blue});
+    ASSERT_TRUE(events.await({VIDEO_PAUSED, VIDEO_FLUSHING, VIDEO_PLAYING}));
+    EXPECT_TRUE(sees(Colour::Blue));
+    hangUp();
+}
+
+TEST_F(ChildCall, SendsItsReportsFromThePortAbove)
+{
+    const test::UdpPort farEnd(kFarPort);
+    const test::UdpPort farControl(kFarPort + 1);
+    pipeline->start(kFarPort, "127.0.0.1");
+    pipeline->accept();
+    EXPECT_EQ(farControl.await().sourcePort, test::kPorts.audioPort + 1);
+}
+
+TEST_F(Call, FailsWithoutItsDecoder)
+{
+    GstRegistry* registry = gst_registry_get();
+    const ruv::gst::Object<GstPluginFeature> decoder(gst_registry_lookup_feature(registry, "v4l2slh264dec"));
+    gst_registry_remove_feature(registry, decoder.get());
+    start(std::make_unique<ruv::GstPipeline>(test::kPorts));
+
+    show({Colour::Red});
+    EXPECT_TRUE(events.await({PIPELINE_ERROR}));
+    EXPECT_EQ(events.count(VIDEO_LINKED), 0);
+}
+
+TEST_F(Call, FailsWithoutItsMicrophone)
+{
+    setenv("SND_CARD", "missing", 1);
+    start(std::make_unique<ruv::GstPipeline>(test::kPorts));
+    pipeline->start(kFarPort, "127.0.0.1");
+    pipeline->accept();
+    EXPECT_TRUE(events.await({PIPELINE_ERROR, SHUTDOWN}));
+}
+
+TEST_F(Call, GivesItsPortsBackWhenItFailsToStartOrIsDestroyedAtOnce)
+{
+    {
+        const test::UdpPort taken(test::kPorts.videoPort + 1);
+        EXPECT_EQ(ruv::GstPipeline(test::kPorts).init(), IGstPipeline::GST_INIT_UDP_FAILED);
+    }
+    for (int time = 0; time < 10; ++time) {
+        ruv::GstPipeline hasty(test::kPorts);
+        EXPECT_EQ(hasty.init(), IGstPipeline::GST_INIT_OK);
+        hasty.start(kFarPort, "127.0.0.1");
+        hasty.accept();
+    }
+    expectNothingLeft();
+}
+
+} // namespace

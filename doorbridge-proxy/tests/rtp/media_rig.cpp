@@ -1,0 +1,76 @@
+#include "media_rig.h"
+
+#include <gst/gst.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <iterator>
+#include <mqueue.h>
+
+namespace test {
+
+UdpPort::UdpPort(int port, const char* address) : m_socket(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+{
+    const sockaddr_in local{AF_INET, htons(port), {inet_addr(address)}, {}};
+    if (bind(m_socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0)
+        m_socket.reset();
+}
+
+std::optional<UdpPort::Packet> UdpPort::receive() const
+{
+    char bytes[2048];
+    sockaddr_in source{};
+    socklen_t length = sizeof source;
+    const ssize_t size =
+        recvfrom(m_socket.get(), bytes, sizeof bytes, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&source), &length);
+    return size < 0 ? std::nullopt : std::optional(Packet{std::string(bytes, size), ntohs(source.sin_port)});
+}
+
+UdpPort::Packet UdpPort::await() const
+{
+    std::optional<Packet> packet;
+    if (!eventually([&] { return (packet = receive()).has_value(); }))
+        throw std::runtime_error("no packet has come");
+    return *packet;
+}
+
+std::vector<pid_t> children()
+{
+    std::ifstream list("/proc/thread-self/children");
+    if (!list)
+        throw std::runtime_error("this kernel does not list a thread's children");
+    return {std::istream_iterator<pid_t>(list), {}};
+}
+
+std::vector<std::string> descriptorsOf(pid_t process)
+{
+    std::vector<std::string> targets;
+    std::error_code closedMeanwhile;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd"))
+        targets.push_back(std::filesystem::read_symlink(entry, closedMeanwhile));
+    return targets;
+}
+
+MediaRig::MediaRig()
+{
+    gst_init(nullptr, nullptr);
+    g_log_set_always_fatal(G_LOG_LEVEL_CRITICAL);
+    Trace::setMasks({});
+}
+
+bool MediaRig::run(ruv::IGstPipeline& pipeline)
+{
+    pipeline.setCallback([this](ruv::IGstPipeline::EVENT event) { events.add(event); });
+    return pipeline.init() == ruv::IGstPipeline::GST_INIT_OK && events.await({ruv::IGstPipeline::PIPELINE_PLAYING});
+}
+
+void MediaRig::expectNothingLeft()
+{
+    EXPECT_THAT(children(), testing::IsEmpty());
+    for (const int port : {kPorts.videoPort, kPorts.videoPort + 1, kPorts.audioPort, kPorts.audioPort + 1})
+        EXPECT_TRUE(UdpPort(port).isBound()) << port;
+    for (const char* name : {"/pipelinesend", "/pipelinereceive", "/bellsend", "/bellreceive"})
+        EXPECT_FALSE(kelo::UniqueFd(mq_open(name, O_RDONLY))) << name;
+}
+
+} // namespace test

@@ -1,0 +1,38 @@
+#include "rtp/remote_audio.h"
+
+#include "sdp.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RemoteAudio, IsTheFirstAudioPortAtTheSessionsAddress)
+{
+    const std::string session = "c=IN IP4 10.0.0.1\r\n";
+    const std::string video = "m=video 9000 RTP/AVP 103\r\n";
+    const struct {
+        std::string connection, media;
+        int port;
+        const char* address;
+    } cases[] = {
+        {session, video + "m=audio 7000 RTP/AVP 0\r\nm=audio 7002 RTP/AVP 0\r\n", 7000, "10.0.0.1"},
+        {session, "m=audio 7000/2 RTP/AVP 0\r\nc=IN IP4 10.0.0.2\r\n", 7000, "10.0.0.1"},
+        {"", "m=audio 7000 RTP/AVP 0\r\nc=IN IP4 10.0.0.2\r\n", 7000, "127.0.0.9"},
+        {session, "m=audio none RTP/AVP 0\r\n", 0, "10.0.0.1"},
+        {session, "m=audio 99999999999 RTP/AVP 0\r\n", 0, "10.0.0.1"},
+        {session, video, 0, "10.0.0.1"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.connection + each.media);
+        const ruv::RemoteAudio remote = ruv::readRemoteAudio(*test::makeSdp(each.connection, each.media));
+        EXPECT_EQ(remote.port, each.port);
+        EXPECT_EQ(remote.address, each.address);
+    }
+}
+
+TEST(RemoteAudio, HasNoAddressInAnEmptyDescription)
+{
+    EXPECT_EQ(ruv::readRemoteAudio(sdp_message{}).address, std::nullopt);
+}
+
+} // namespace
