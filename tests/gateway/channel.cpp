@@ -60,7 +60,7 @@ void Channel::handleBody(std::string_view body)
     if (bytes[0] == 1) {
         open(decipher(m_building.password, bytes.substr(1)));
     } else if (bytes[0] == 3 && m_stage == Stage::AwaitingRequest) {
-        if (const auto request = parseRequest(decipher(m_payloadKey, bytes.substr(1))))
+        if (const auto request = parseRequest(decipher(m_keys.back(), bytes.substr(1))))
             answer(*request);
     }
 }
@@ -75,9 +75,10 @@ void Channel::open(std::string_view block)
 {
     abandonExchange();
     const std::string ownBlock = randomBytes(kBlockBytes);
-    m_payloadKey = keyWithin(ownBlock);
+    const std::string stageKey = keyWithin(std::string(block));
+    m_keys.insert(m_keys.end(), {stageKey, keyWithin(ownBlock)});
     m_stage = Stage::AwaitingRequest;
-    m_outbox.push("02" + toHex(encipher(keyWithin(std::string(block)), ownBlock)));
+    m_outbox.push("02" + toHex(encipher(stageKey, ownBlock)));
 }
 
 void Channel::answer(Request request)
@@ -104,7 +105,7 @@ void Channel::answer(Request request)
 void Channel::sendRecord(std::string record)
 {
     record.resize(kBlockBytes);
-    m_outbox.push("03" + toHex(encipher(m_payloadKey, record)));
+    m_outbox.push("03" + toHex(encipher(m_keys.back(), record)));
 }
 
 void Channel::close()

@@ -37,6 +37,7 @@ public:
 
     bool isIdle() const { return m_stage == Stage::Closed && m_outbox.isEmpty(); }
     const std::vector<Request>& log() const { return m_log; }
+    const std::vector<std::string>& keys() const { return m_keys; }
 
 private:
     enum class Stage { Closed, AwaitingRequest, AwaitingAcknowledgement };
@@ -51,7 +52,7 @@ private:
     std::function<void(const Request&)> m_carryOut;
     Outbox m_outbox;
     Stage m_stage = Stage::Closed;
-    std::string m_payloadKey;
+    std::vector<std::string> m_keys; ///< two for each exchange; the last is that of the payload
     std::vector<Request> m_log;
 };
 

@@ -163,6 +163,11 @@ Request SimulatedGateway::awaitRequest(Request::Type type, int code, std::size_t
     return requests(type, code).at(count - 1);
 }
 
+std::vector<std::string> SimulatedGateway::channelKeys()
+{
+    return m_loop.locked([this] { return m_channel.keys(); });
+}
+
 void SimulatedGateway::awaitIdle(Patience patience)
 {
     const auto idle = [this] { return m_channel.isIdle() && m_events.isEmpty(); };

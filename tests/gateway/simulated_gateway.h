@@ -70,6 +70,8 @@ public:
     /// Waits until there are `count` such requests and returns the last of these.
     Request awaitRequest(Request::Type type, int code, std::size_t count = 1, Patience patience = kPatience);
     std::size_t doorOpenings() { return requests(Request::Action, kOpenDoor).size(); }
+    /// The two keys agreed in each exchange so far.
+    std::vector<std::string> channelKeys();
     /// Waits until no exchange is open and the panel has answered every body and event.
     void awaitIdle(Patience patience = kPatience);
 
