@@ -12,7 +12,7 @@ enum EventType : int {
     kRegistrationFailure = 1, ///< Each failure answer, challenges too; without a response, a time-out.
     kCallInvite = 2,
     kCallReinvite = 3,
-    kCallNoAnswer = 4, ///< Our INVITE timed out, or could not be sent.
+    kCallNoAnswer = 4, ///< Our INVITE timed out.
     kCallProceeding = 5,
     kCallRinging = 6,
     kCallAnswered = 7,
@@ -22,6 +22,7 @@ enum EventType : int {
     kCallGlobalFailure = 11,
     kCallAck = 12,
     kCallCancelled = 13,
+    kCallMessageNew = 14,      ///< A MESSAGE or INFO within the dialog, already answered.
     kCallMessageAnswered = 16, ///< Our BYE was accepted.
     kCallClosed = 21,          ///< BYE was received, or the dialog is lost.
     kCallReleased = 22,        ///< The last event of every call.
@@ -43,9 +44,9 @@ struct Event {
     int cid = 0; ///< Call.
     int sid = 0; ///< Outgoing subscription.
     int nid = 0; ///< Incoming subscription.
-    Message request;
-    Message response;
-    std::string source; ///< The IPv4 address from which the datagram came; empty if none caused the event.
+    Message request{};
+    Message response{};
+    std::string source{}; ///< The IPv4 address from which the datagram came; empty if none caused the event.
 
     std::optional<std::string> requestBody() const { return request ? bodyOf(*request) : std::nullopt; }
 };

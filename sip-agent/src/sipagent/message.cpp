@@ -1,8 +1,6 @@
 #include "sipagent/message.h"
 
-#include "sipagent/osip.h"
-
-#include <strings.h>
+#include "sipagent/headers.h"
 
 namespace sip {
 
@@ -10,8 +8,8 @@ namespace {
 
 bool isSdp(const osip_content_type_t* type)
 {
-    return type && type->type && type->subtype && strcasecmp(type->type, "application") == 0 &&
-           strcasecmp(type->subtype, "sdp") == 0;
+    return type && equalsIgnoringCase(view(type->type), "application") &&
+           equalsIgnoringCase(view(type->subtype), "sdp");
 }
 
 } // namespace
@@ -61,6 +59,12 @@ void setBody(osip_message& message, const char* contentType, std::string_view bo
 void addHeader(osip_message& message, const char* name, const std::string& value)
 {
     osip_message_set_header(&message, name, value.c_str());
+}
+
+void addHeaders(osip_message& message, const Headers& headers)
+{
+    for (const auto& [name, value] : headers)
+        addHeader(message, name, value);
 }
 
 Message clone(const osip_message* message)

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct osip_message;
 struct sdp_message;
@@ -22,7 +24,6 @@ enum Status : int {
     kForbidden = 403,
     kMethodNotAllowed = 405,
     kProxyAuthenticationRequired = 407,
-    kIntervalTooBrief = 423,
     kTemporarilyUnavailable = 480,
     kCallDoesNotExist = 481,
     kLoopDetected = 482,
@@ -31,9 +32,9 @@ enum Status : int {
     kNotAcceptableHere = 488,
     kBadEvent = 489,
     kServerInternalError = 500,
-    kServiceUnavailable = 503,
     kBusyEverywhere = 600,
     kDecline = 603,
+    kLastStatus = 699,
 };
 
 void freeMessage(osip_message* message);
@@ -43,6 +44,9 @@ using Message = kelo::CHandle<osip_message, freeMessage>;
 
 /// A session description in oSIP's form.
 using Sdp = std::shared_ptr<sdp_message>;
+
+/// Names and values.
+using Headers = std::vector<std::pair<const char*, std::string>>;
 
 /// The first body, whatever its type.
 std::optional<std::string> bodyOf(const osip_message& message);
@@ -55,6 +59,7 @@ Sdp sdpOf(const osip_message& message);
 /// The body goes out byte for byte.
 void setBody(osip_message& message, const char* contentType, std::string_view body);
 void addHeader(osip_message& message, const char* name, const std::string& value);
+void addHeaders(osip_message& message, const Headers& headers);
 
 /// Null stays null.
 Message clone(const osip_message* message);

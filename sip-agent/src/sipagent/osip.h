@@ -59,4 +59,22 @@ std::vector<T*> elements(const osip_list_t& list)
     return result;
 }
 
+template <class T>
+void copyElements(const osip_list_t& from, osip_list_t& to, int (*cloneElement)(const T*, T**))
+{
+    for (const T* element : elements<T>(from)) {
+        if (T* copy = nullptr; cloneElement(element, &copy) == OSIP_SUCCESS)
+            osip_list_add(&to, copy, -1);
+    }
+}
+
+template <class T>
+void clearElements(osip_list_t& list, void (*freeElement)(T*))
+{
+    for (T* element : elements<T>(list)) {
+        osip_list_remove(&list, 0);
+        freeElement(element);
+    }
+}
+
 } // namespace sip

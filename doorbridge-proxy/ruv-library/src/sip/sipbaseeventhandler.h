@@ -35,7 +35,7 @@ protected:
     static int registerUser(const std::string& user, const std::string& password, const std::string& gateway);
     static int startRegistration(int rid);
     static bool refreshRegistration(int rid);
-    static void unregisterUser(int rid);
+    static bool unregisterUser(int rid);
     static void releaseRegistration(int rid);
     static void removeAuthenticationInfo(const std::string& user);
     static int sendMessage(const std::string& user, const std::string& gateway, const std::string& body);

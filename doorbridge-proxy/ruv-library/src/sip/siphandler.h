@@ -38,7 +38,7 @@ public:
     int registerUser(const std::string& user, const std::string& password, const std::string& gateway);
     int startRegistration(int rid);
     bool refreshRegistration(int rid);
-    void unregisterUser(int rid);
+    bool unregisterUser(int rid);
     /// The registration is refreshed no more, and is forgotten once a REGISTER under way has ended.
     void releaseRegistration(int rid);
     void removeAuthenticationInfo(const std::string& user);
@@ -95,6 +95,7 @@ private:
     std::list<RuleEntry> m_rules;
     std::list<Receiver> m_pendingCallbacks;
     const SipBaseEventHandler* m_calledOwner = nullptr;
+    std::thread::id m_callingThread;
     std::condition_variable m_callbackEnded;
 
     std::mutex m_localIPMutex;

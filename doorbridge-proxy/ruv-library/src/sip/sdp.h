@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct sdp_message;
+
+// The panel's session descriptions. The gateway knows them byte for byte, trailing blanks included, so they are sent
+// as built here and never as oSIP would write them.
+
+namespace ruv {
+
+std::string sdpOffer(const std::string& user, const std::string& localIp);
+
+/// Nothing if an audio stream offers neither PCMU nor PCMA, or if the answer would be unreasonably long.
+std::optional<std::string> sdpAnswer(const sdp_message& offer, const std::string& localIp);
+
+} // namespace ruv

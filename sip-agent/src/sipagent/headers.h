@@ -1,0 +1,41 @@
+#pragma once
+
+#include "sipagent/message.h"
+#include "sipagent/osip.h"
+#include "sipagent/udp.h"
+
+#include <optional>
+#include <string>
+
+// Reading messages. Beyond `parseDatagram`, every message is one that it accepted or one that we built.
+
+namespace sip {
+
+/// Null unless the bytes are a SIP message with all the headers that identify it. A request's top Via is marked with
+/// its source, to which the answers then go.
+Message parseDatagram(std::string_view bytes, const Endpoint& source);
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+/// Empty if the parameter is absent or has no value.
+std::string parameter(const osip_list_t& parameters, std::string_view name);
+void removeParameter(osip_list_t& parameters, std::string_view name);
+/// Of a header for which oSIP has no field of its own; empty if it is absent.
+std::string headerValue(const osip_message& message, const char* name);
+
+/// Of a request, or of the request that a response answers.
+std::string_view methodOf(const osip_message& message);
+int cseqOf(const osip_message& message);
+std::string callIdOf(const osip_message& message);
+std::string tagOf(const osip_from_t& address);
+osip_via_t& topVia(const osip_message& message);
+
+inline bool isSuccess(int status)
+{
+    return status >= kOk && status < kMultipleChoices;
+}
+
+/// Nothing unless the URI's host is an IPv4 address.
+std::optional<Endpoint> endpointOf(const osip_uri_t* uri);
+
+} // namespace sip

@@ -1,0 +1,126 @@
+#include "sipagent/udp.h"
+
+#include "chandle.h"
+#include "tracing.h"
+
+#include <arpa/inet.h>
+#include <array>
+#include <cstdint>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <system_error>
+#include <utility>
+
+namespace sip {
+
+namespace {
+
+constexpr std::size_t kMaxDatagramBytes = 16384;
+
+/// Reserved for documentation, so only a default route leads there. Nothing is sent to it.
+constexpr const char* kFarAddress = "203.0.113.1";
+
+std::optional<sockaddr_in> toSocketAddress(const Endpoint& endpoint)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
+    if (!std::in_range<std::uint16_t>(endpoint.port) || endpoint.address.find('\0') != std::string::npos ||
+        inet_pton(AF_INET, endpoint.address.c_str(), &address.sin_addr) != 1)
+        return std::nullopt;
+    return address;
+}
+
+Endpoint toEndpoint(const sockaddr_in& address)
+{
+    std::array<char, INET_ADDRSTRLEN> text{};
+    inet_ntop(AF_INET, &address.sin_addr, text.data(), text.size());
+    return {text.data(), ntohs(address.sin_port)};
+}
+
+Endpoint localEndpoint(int socket)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
+    return toEndpoint(address);
+}
+
+std::optional<std::string> routedSource(const std::string& peer)
+{
+    const auto address = toSocketAddress({peer});
+    const kelo::UniqueFd probe(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!address || !probe || connect(probe.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return std::nullopt;
+    return localEndpoint(probe.get()).address;
+}
+
+std::string firstInterfaceAddress()
+{
+    ifaddrs* first = nullptr;
+    if (getifaddrs(&first) != 0)
+        return kLoopbackAddress;
+    const kelo::CHandle<ifaddrs, freeifaddrs> interfaces(first);
+    for (const ifaddrs* entry = first; entry; entry = entry->ifa_next) {
+        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET &&
+            (entry->ifa_flags & (IFF_UP | IFF_LOOPBACK)) == IFF_UP)
+            return toEndpoint(*reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)).address;
+    }
+    return kLoopbackAddress;
+}
+
+} // namespace
+
+bool isIpv4Address(const std::string& text)
+{
+    return toSocketAddress({text}).has_value();
+}
+
+std::string guessLocalIp()
+{
+    const auto routed = routedSource(kFarAddress);
+    return routed ? *routed : firstInterfaceAddress();
+}
+
+std::string localIpTowards(const std::string& peer)
+{
+    const auto routed = routedSource(peer);
+    return routed ? *routed : guessLocalIp();
+}
+
+kelo::UniqueFd openUdpPort(int port)
+{
+    const auto any = toSocketAddress({"0.0.0.0", port});
+    if (!any)
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "SIP port");
+    kelo::UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd || bind(fd.get(), reinterpret_cast<const sockaddr*>(&*any), sizeof *any) != 0)
+        throw std::system_error(errno, std::generic_category(), "SIP port");
+    return fd;
+}
+
+int localPort(int socket)
+{
+    return localEndpoint(socket).port;
+}
+
+std::optional<Datagram> receiveDatagram(int socket)
+{
+    std::array<char, kMaxDatagramBytes> buffer;
+    sockaddr_in source{};
+    socklen_t sourceSize = sizeof source;
+    const ssize_t size =
+        recvfrom(socket, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&source), &sourceSize);
+    if (size < 0)
+        return std::nullopt;
+    return Datagram{std::string(buffer.data(), std::cmp_greater(size, buffer.size()) ? 0 : size), toEndpoint(source)};
+}
+
+void sendDatagram(int socket, std::string_view bytes, const Endpoint& destination)
+{
+    const auto to = toSocketAddress(destination);
+    if (!to || sendto(socket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&*to), sizeof *to) < 0)
+        TRACE(Debug) << "sip datagram not sent" << Trace::Value("to", destination.address);
+}
+
+} // namespace sip
