@@ -25,8 +25,10 @@ bool isComplete(const osip_message& message)
 
 Message parseDatagram(std::string_view bytes, const Endpoint& source)
 {
+    // oSIP takes a message that is cut off between two headers for a whole one.
+    const bool headersEnd = bytes.find("\n\r\n") != bytes.npos || bytes.find("\n\n") != bytes.npos;
     osip_message_t* parsed = nullptr;
-    if (bytes.empty() || osip_message_init(&parsed) != OSIP_SUCCESS)
+    if (!headersEnd || osip_message_init(&parsed) != OSIP_SUCCESS)
         return nullptr;
     Message message(parsed);
     if (osip_message_parse(parsed, bytes.data(), bytes.size()) != OSIP_SUCCESS || !isComplete(*message))

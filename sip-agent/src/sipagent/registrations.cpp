@@ -52,6 +52,9 @@ int Registrations::send(int rid, std::chrono::seconds expires)
     if (found == m_registrations.end() || found->second.released)
         return OSIP_NOTFOUND;
     Registration& registration = found->second;
+    // Starting over would put off the time-out with which an unanswered unregistration ends.
+    if (registration.tid != 0 && registration.expires == 0s && expires == 0s)
+        return OSIP_SUCCESS;
     const bool staysBound = registration.bound && expires > 0s;
     silenceAllLike(registration);
 

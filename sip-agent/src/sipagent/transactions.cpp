@@ -228,9 +228,6 @@ Clock::time_point Transactions::nextTimer() const
 
 Transactions::Transaction* Transactions::create(osip_fsm_type_t type, osip_message& request, int tid)
 {
-    // oSIP counts its own ids up without end, and we have no use for them.
-    m_osip->transactionid = 1;
-
     osip_transaction_t* machine = nullptr;
     if (osip_transaction_init(&machine, type, m_osip.get(), &request) != OSIP_SUCCESS)
         return nullptr;

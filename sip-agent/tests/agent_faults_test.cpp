@@ -1,0 +1,273 @@
+#include "agent_fixture.h"
+#include "sipagent/composer.h"
+#include "sipagent/ids.h"
+#include "support/process.h"
+
+#include <fmt/format.h>
+#include <future>
+#include <random>
+#include <sys/resource.h>
+
+namespace sip {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr const char* kDoor = "sip:door@127.0.0.1:5070";
+const Endpoint kPeer{"127.0.0.1", 5070};
+
+std::string request(std::string_view method, int call, std::string_view toTag = "", int cseq = 1)
+{
+    constexpr std::string_view kSdp = "v=0\r\no=door 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                      "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    return fmt::format("{0} sip:panel@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK{1}-{3}\r\n"
+                       "From: \"TR|Gate\" <sip:door@127.0.0.1>;tag=a\r\nTo: <sip:panel@127.0.0.1>{2}\r\n"
+                       "Call-ID: {1}@door\r\nCSeq: {3} {0}\r\nContact: <sip:door@127.0.0.1:5070>\r\n"
+                       "Record-Route: <sip:127.0.0.1:5070;lr>\r\n"
+                       "Content-Type: application/sdp\r\nContent-Length: {4}\r\n\r\n{5}",
+                       method, call, toTag.empty() ? "" : fmt::format(";tag={}", toTag), cseq, kSdp.size(), kSdp);
+}
+
+/// The far end is a bare socket, which loses, repeats and garbles at will.
+class AgentWithFaults : public AgentFixture {
+protected:
+    void shortenTimeout(std::chrono::milliseconds timeout) { agent.emplace(Agent::Settings{.timeout = timeout}); }
+    void send(std::string_view text) { sendDatagram(m_socket.get(), text, {"127.0.0.1"}); }
+
+    /// The agent's next datagram. Until then it must have no event.
+    std::string heard()
+    {
+        std::optional<Datagram> datagram;
+        EXPECT_TRUE(test::eventually(
+            [&] { return (datagram = receiveDatagram(m_socket.get())) || agent->waitForEvent(0ms).has_value(); }));
+        return datagram.value().bytes;
+    }
+
+    /// Everything that has come so far.
+    std::string heardAll()
+    {
+        std::string all;
+        while (const auto datagram = receiveDatagram(m_socket.get()))
+            all += datagram->bytes;
+        return all;
+    }
+
+    static std::string responseTo(const std::string& text, int status, const Headers& headers = {})
+    {
+        const Message response = Composer("peer", kPeer.port).response(*parseDatagram(text, kPeer), status, "b");
+        addHeaders(*response, headers);
+        return toText(*response);
+    }
+
+    static std::string toTagOf(const std::string& text) { return tagOf(*parseDatagram(text, kPeer)->to); }
+
+private:
+    kelo::UniqueFd m_socket = openUdpPort(kPeer.port);
+};
+
+TEST_F(AgentWithFaults, AbsorbsRetransmissionsAndRepeatsTheAnswerUntilTheAck)
+{
+    send(request("INVITE", 1));
+    const Event invite = next(kCallInvite);
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 100"));
+    send(request("INVITE", 1));
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 100"));
+
+    answer(invite, 200);
+    const std::string ok = heard();
+    send(request("INVITE", 1));
+    EXPECT_EQ(heard(), ok);
+
+    send(request("ACK", 1, toTagOf(ok)));
+    send(request("ACK", 1, toTagOf(ok)));
+    send(request("BYE", 1, toTagOf(ok), 2));
+    next(kCallAck);
+    ending(kCallClosed, invite.cid);
+}
+
+TEST_F(AgentWithFaults, AcknowledgesARepeatedAnswerAgain)
+{
+    dial(kDoor);
+    const std::string ok = responseTo(heard(), 200);
+    send(ok);
+    agent->sendAck(next(kCallAnswered).did);
+    EXPECT_THAT(heard(), StartsWith("ACK"));
+    send(ok);
+    EXPECT_THAT(heard(), StartsWith("ACK"));
+}
+
+TEST_F(AgentWithFaults, SilenceEndsEverythingAndLeavesNothingBehind)
+{
+    shortenTimeout(50ms);
+    const int rid = agent->addRegistration(kPanel, kDoor);
+    agent->sendRegister(rid, 60s);
+    agent->releaseRegistration(rid);
+    EXPECT_FALSE(next(kRegistrationFailure).response);
+
+    const int tid = agent->sendMessage(agent->buildRequest("MESSAGE", kPanel, kDoor));
+    EXPECT_EQ(next(kMessageFailure).tid, tid);
+
+    EXPECT_LT(ending(kCallNoAnswer, dial(kDoor)).did, 0);
+
+    heardAll();
+    const int cancelled = dial(kDoor);
+    agent->receive(responseTo(heard(), 180), kPeer);
+    next(kCallRinging);
+    agent->terminateCall(cancelled);
+    ending(kCallClosed, cancelled);
+
+    send(request("INVITE", 1));
+    const Event neverAcknowledged = next(kCallInvite);
+    answer(neverAcknowledged, 200);
+    ending(kCallClosed, neverAcknowledged.cid);
+    EXPECT_THAT(heardAll(), HasSubstr("BYE sip:door"));
+
+    EXPECT_TRUE(test::eventually([&] { return !agent->waitForEvent(0ms) && agent->load() == 0; }));
+}
+
+TEST_F(AgentWithFaults, StopsAnsweringEndlesslyStaleNonces)
+{
+    agent->setCredentials("panel", "secret");
+    agent->sendMessage(agent->buildRequest("MESSAGE", kPanel, kDoor));
+    for (int attempt = 0; attempt < 4; ++attempt)
+        send(responseTo(heard(), 407, {{"Proxy-Authenticate", R"(Digest realm="r", nonce="n", stale=true)"}}));
+    next(kMessageFailure);
+    EXPECT_EQ(heardAll(), "");
+}
+
+TEST_F(AgentWithFaults, ALateUnregistrationDoesNotUndoItsSuccessor)
+{
+    agent->setCredentials("panel", "secret");
+    const int old = agent->addRegistration(kPanel, kDoor);
+    agent->sendRegister(old, 0s);
+    agent->releaseRegistration(old);
+    const std::string unregistration = heard();
+
+    const int rid = agent->addRegistration(kPanel, kDoor);
+    agent->sendRegister(rid, 60s);
+    const std::string registration = heard();
+    send(responseTo(unregistration, 401, {{"WWW-Authenticate", R"(Digest realm="r", nonce="n")"}}));
+    send(responseTo(registration, 200));
+
+    EXPECT_EQ(next(kRegistrationSuccess).rid, rid);
+    EXPECT_THAT(heardAll(), testing::Not(HasSubstr("Expires: 0")));
+}
+
+TEST_F(AgentWithFaults, AnswersEveryOtherRequest)
+{
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"OPTIONS", "", 200}, {"REGISTER", "", 405}, {"FROB", "", 405},
+        {"BYE", "x", 481},    {"CANCEL", "", 481},   {"INVITE", "x", 481},
+    };
+    for (int call = 0; const auto& [method, toTag, status] : cases) {
+        send(request(method, ++call, toTag));
+        EXPECT_THAT(heard(), StartsWith(fmt::format("SIP/2.0 {}", status))) << method;
+    }
+}
+
+TEST_F(AgentWithFaults, AnswersOnlyToTheSender)
+{
+    std::string options = request("OPTIONS", 1);
+    const std::string_view sentBy = "127.0.0.1:5070;";
+    options.replace(options.find(sentBy), sentBy.size(), "192.0.2.9:9;rport;maddr=192.0.2.9;received=192.0.2.9;");
+    send(options);
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 200"));
+}
+
+TEST_F(AgentWithFaults, DropsTruncatedAndOversizedDatagrams)
+{
+    const std::string message = request("MESSAGE", 1);
+    for (std::size_t size = message.find("Content-Length"); size-- > 0;)
+        agent->receive(message.substr(0, size), kPeer);
+    agent->receive(message.substr(0, message.size() - 1), kPeer);
+    send(message + std::string(60000, 'x'));
+
+    send(request("MESSAGE", 2));
+    EXPECT_EQ(callIdOf(*next(kMessageNew).request), "2@door");
+}
+
+TEST_F(AgentWithFaults, SurvivesAFloodOfGarbledDatagramsWithinBounds)
+{
+    std::mt19937 random(1);
+    const auto garbled = [&](std::string text) {
+        constexpr std::string_view kDelimiters("\r\n:;=<>\"@ ,%\0\xff", 14);
+        for (unsigned edits = 1 + random() % 3; edits > 0; --edits)
+            text.replace(random() % text.size(), random() % 12, random() % 2,
+                         kDelimiters[random() % kDelimiters.size()]);
+        return text;
+    };
+
+    agent->setCredentials("panel", "secret");
+    for (int round = 0; round < 600; ++round) {
+        heardAll();
+        const int cid = dial(kDoor);
+        std::string invite;
+        while (!invite.starts_with("INVITE"))
+            invite = heard();
+        const Headers challenge{{"WWW-Authenticate", R"(Digest realm="r", nonce="n", qop="auth")"}};
+        for (const std::string& text : {request("INVITE", round), request("CANCEL", round), request("MESSAGE", round),
+                                        responseTo(invite, round % 2 ? 200 : 401, challenge)})
+            agent->receive(garbled(text), kPeer);
+        agent->receive(responseTo(invite, 486), kPeer);
+        agent->terminateCall(cid);
+
+        while (const auto event = agent->waitForEvent(0ms)) {
+            agent->answerRequest(event->tid, 200);
+            agent->terminateCall(event->cid);
+        }
+    }
+    EXPECT_LT(agent->load(), 1500u);
+
+    send(request("MESSAGE", -1));
+    EXPECT_EQ(callIdOf(*next(kMessageNew).request), "-1@door");
+}
+
+TEST_F(AgentWithFaults, FollowsTheLocalAddressAndOutlivesTheNetwork)
+{
+    const auto ip = [](const std::string& arguments) { test::run({"sh", "-c", "ip " + arguments}); };
+    EXPECT_EQ(guessLocalIp(), "127.0.0.1");
+    const int rid = agent->addRegistration(kPanel, "sip:10.0.0.1:5070");
+    EXPECT_EQ(agent->sendRegister(rid, 60s), 0);
+
+    ip("link add lan type veth peer name far && ip link set lan up && ip address add 10.0.0.1/24 dev lan");
+    EXPECT_EQ(guessLocalIp(), "10.0.0.1");
+    EXPECT_THAT(heard(), StartsWith("REGISTER"));
+
+    heardAll();
+    agent->sendRegister(rid, 60s);
+    EXPECT_THAT(heard(), HasSubstr("Contact: <sip:panel@10.0.0.1:5060>"));
+}
+
+TEST_F(AgentWithFaults, SleepsWhenIdleYetRetransmitsForOtherThreads)
+{
+    auto wakeUps = std::async(std::launch::async, [&] {
+        const auto switches = [] {
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            return usage.ru_nvcsw;
+        };
+        const long before = switches();
+        agent->waitForEvent(test::kPatience);
+        return switches() - before;
+    });
+    agent->sendMessage(agent->buildRequest("MESSAGE", kPanel, kDoor));
+    EXPECT_THAT(heardAll(), StartsWith("MESSAGE"));
+    EXPECT_TRUE(test::eventually([&] { return !heardAll().empty(); }));
+
+    agent->interrupt();
+    EXPECT_LT(wakeUps.get(), 20);
+}
+
+TEST(IdSource, SkipsTheWildcards)
+{
+    IdSource ids;
+    for (int id = 0; id <= 20000;) {
+        id = ids.next();
+        ASSERT_TRUE(id > 0 && id != 10000 && id != 20000);
+    }
+}
+
+} // namespace
+} // namespace sip
