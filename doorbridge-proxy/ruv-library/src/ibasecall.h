@@ -15,7 +15,7 @@ enum CALLER_TYPE : int {
     CALLER_DOOR_STATION = 1,
     CALLER_FLOOR = 2,
     CALLER_INTERNAL = 3,
-    CALLER_PANEL = 4,
+    CALLER_PANEL = 4, ///< A station that presents itself as this panel does.
 };
 
 /// One SIP call, in either direction. Any thread may use it. Releasing a call that has not ended hangs it up.

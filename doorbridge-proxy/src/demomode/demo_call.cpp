@@ -123,7 +123,7 @@ void DemoCall::startIncomingCall()
         failCall(CallType::Incoming);
         return;
     }
-    dispatchEvent(incomingcall::event::Invite(station->second, call::kDoorStationCaller));
+    dispatchEvent(incomingcall::event::Invite(station->second, CALLER_DOOR_STATION));
     dispatchEvent(ringtone::event::Play(m_doorCallMelody));
     startPlayer(kDoorVideos.pathOf(station->second), CallType::Incoming);
     setCurrentCamera(kCallingStation);
@@ -132,7 +132,7 @@ void DemoCall::startIncomingCall()
 void DemoCall::accept()
 {
     dispatchEvent(ringtone::event::Stop{});
-    dispatchEvent(incomingcall::event::Accepted(m_currentCamera, call::kDoorStationCaller));
+    dispatchEvent(incomingcall::event::Accepted(m_currentCamera, CALLER_DOOR_STATION));
     m_player->setVolume(kFullVolume);
 }
 

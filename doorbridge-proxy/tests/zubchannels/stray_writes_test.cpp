@@ -84,8 +84,8 @@ protected:
              FunctionKeyUpdate{1, FUNCTION_TYPE::Action, "Light"},
              FunctionKeyUpdate{2, FUNCTION_TYPE::DoorOpenerAutomatic, "Automatic"}, EndConfigure{},
              melody_downloader::event::MelodyDownloadFinished{});
-        post(incomingcall::event::Invite{"Entrance", call::kDoorStationCaller},
-             incomingcall::event::CallReady{call::kDoorStationCaller}, pipeline::event::VideoPlaying{});
+        post(incomingcall::event::Invite{"Entrance", CALLER_DOOR_STATION},
+             incomingcall::event::CallReady{CALLER_DOOR_STATION}, pipeline::event::VideoPlaying{});
         advance(2s);
     }
 

@@ -309,7 +309,7 @@ void Call::recordLastCall(const kelo::plex::Event& cause)
         m_lastCallType = CallType::DoorStation;
         m_lastName = fromDoor->call->getStationName();
     } else if (const auto& call = kelo::plex::eventCast<event::IncomingInternalCall>(cause).call;
-               call->getCallType() == kPanelCaller) {
+               call->getCallType() == CALLER_PANEL) {
         m_lastCallType = CallType::HomeStation;
         m_lastName = call->getName();
     } else {

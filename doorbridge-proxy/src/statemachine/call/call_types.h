@@ -19,15 +19,10 @@ enum class CallType : std::int32_t {
     Camera = 5,
 };
 
-// Who is calling, as `IBaseCall::getCallType` reports it. Carried by the events of incoming calls.
-constexpr int kDoorStationCaller = CALLER_DOOR_STATION;
-constexpr int kFloorCaller = CALLER_FLOOR;
-constexpr int kInternalCaller = CALLER_INTERNAL;
-constexpr int kPanelCaller = CALLER_PANEL; ///< A station that presents itself as this panel does.
-
+/// Takes a `CALLER_TYPE`, which the events of incoming calls carry.
 constexpr bool isInternalCaller(int callerKind)
 {
-    return callerKind == kInternalCaller || callerKind == kPanelCaller;
+    return callerKind == CALLER_INTERNAL || callerKind == CALLER_PANEL;
 }
 
 } // namespace ruv::call

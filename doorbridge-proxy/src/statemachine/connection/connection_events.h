@@ -20,8 +20,8 @@ struct DoRegistration : kelo::plex::EventImpl<DoRegistration> {};
 struct DoUnregistration : kelo::plex::EventImpl<DoUnregistration> {};
 struct UnregistrationDone : kelo::plex::EventImpl<UnregistrationDone> {};
 struct StartConfiguration : kelo::plex::EventImpl<StartConfiguration> {}; ///< A client asks to connect.
-struct CheckConfiguration : kelo::plex::EventImpl<CheckConfiguration> {
-}; ///< The gateway's address and login are to be read again.
+/// The gateway's address and login are to be read again.
+struct CheckConfiguration : kelo::plex::EventImpl<CheckConfiguration> {};
 struct ConnectionLost : kelo::plex::EventImpl<ConnectionLost> {};
 struct Reconnect : kelo::plex::EventImpl<Reconnect> {};
 struct NetworkGone : kelo::plex::EventImpl<NetworkGone> {};

@@ -16,7 +16,7 @@ struct Stucked : StateImpl<Stucked> {};
 struct SelectedCancel : StateImpl<SelectedCancel> {};
 struct IconChange : StateImpl<IconChange> {};
 
-GuiButton::GuiButton(unsigned long channelId, int defaultIcon)
+GuiButton::GuiButton(std::uint64_t channelId, int defaultIcon)
     : m_defaultIcon(defaultIcon), m_channelId(channelId), m_enabledValueId(channelId + kButtonEnabledOffset),
       m_iconValueId(channelId + kButtonIconOffset), m_labelValueId(channelId + kButtonLabelOffset)
 {
@@ -79,9 +79,9 @@ void GuiButton::setLabel(const std::string& text)
     write(m_labelValueId, m_label);
 }
 
-void GuiButton::write(unsigned long datapoint, const std::string& value)
+void GuiButton::write(std::uint64_t datapoint, const std::string& value)
 {
-    dispatchEvent(kelo::dsc::event::SetValue(datapoint, value, true));
+    dispatchEvent(kelo::dsc::event::SetValue(datapoint, value));
 }
 
 void GuiButton::enable()

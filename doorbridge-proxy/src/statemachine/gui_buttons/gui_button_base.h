@@ -3,6 +3,7 @@
 #include "plex/basestatemachine.h"
 #include "statemachine/gui_buttons/gui_button_events.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ruv::guiButton::state {
@@ -24,7 +25,7 @@ struct Icons {
 class GuiButton : public kelo::plex::StateMachine {
 public:
     /// `defaultIcon` is shown while the button is disabled.
-    GuiButton(unsigned long channelId, int defaultIcon);
+    GuiButton(std::uint64_t channelId, int defaultIcon);
 
     void onEntry(const kelo::plex::Event& event) override;
     void onExit(const kelo::plex::Event& event) override;
@@ -36,7 +37,7 @@ protected:
     /// Runs when a pressed button is released. The button then ignores presses until it gets `Done` or `Disable`.
     virtual void doAction() = 0;
 
-    unsigned long getChannelId() const { return m_channelId; }
+    std::uint64_t getChannelId() const { return m_channelId; }
 
     /// Shown as soon as the button is enabled and not pressed.
     void setNormalIcon(int icon);
@@ -48,7 +49,7 @@ protected:
     /// The label that was set last, although disabling has blanked the data point.
     std::string getLabel() const { return m_label; }
 
-    void write(unsigned long datapoint, const std::string& value);
+    void write(std::uint64_t datapoint, const std::string& value);
 
 private:
     void enable();
@@ -64,10 +65,10 @@ private:
     int m_normalIcon = 0;
     int m_pressedIcon = 0;
     int m_defaultIcon;
-    unsigned long m_channelId;
-    unsigned long m_enabledValueId;
-    unsigned long m_iconValueId;
-    unsigned long m_labelValueId;
+    std::uint64_t m_channelId;
+    std::uint64_t m_enabledValueId;
+    std::uint64_t m_iconValueId;
+    std::uint64_t m_labelValueId;
     unsigned m_lastIcon = 0;
     std::string m_label;
 };

@@ -104,7 +104,7 @@ void GuiButtonDoorOpener::openOnCallReady(const incomingcall::event::CallReady& 
 
 void GuiButtonDoorOpener::doDoorOpen()
 {
-    if (m_callType != call::kDoorStationCaller)
+    if (m_callType != CALLER_DOOR_STATION)
         return;
     m_automaticOpenTimer =
         kelo::TimeHelper::instance().addDelay(kAutomaticOpenDelay, [this] { localEvent(event::DoDoorOpen{}); });
@@ -125,7 +125,7 @@ void GuiButtonDoorOpener::resetDoorId()
 void GuiButtonDoorOpener::forgetCall()
 {
     resetDoorId();
-    m_callType = 0;
+    m_callType = CALLER_NONE;
 }
 
 } // namespace ruv::guiButton::state

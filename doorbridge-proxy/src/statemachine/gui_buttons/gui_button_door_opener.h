@@ -35,7 +35,8 @@ private:
     const DoorOpenerAutomaticState* m_doorOpenerAutomaticState;
     int m_doorId = 0;
     kelo::TimeHelper::Handle m_automaticOpenTimer;
-    int m_callType = 0; ///< the kind of the running call's caller, if the automatic was on when it became ready
+    /// The kind of the running call's caller, if the automatic was on when the call became ready.
+    int m_callType = CALLER_NONE;
 };
 
 } // namespace ruv::guiButton::state

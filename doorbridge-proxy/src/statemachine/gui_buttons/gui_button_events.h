@@ -2,15 +2,17 @@
 
 #include "plex/event.h"
 
+#include <cstdint>
+
 namespace ruv::guiButton::event {
 
 using kelo::plex::EventImpl;
 
 /// Every button hears these events; only the one with this channel id reacts.
 struct ChannelClass : kelo::plex::Event {
-    explicit ChannelClass(unsigned long channelId = 0) : m_channelId(channelId) {}
+    explicit ChannelClass(std::uint64_t channelId = 0) : m_channelId(channelId) {}
 
-    unsigned long m_channelId;
+    std::uint64_t m_channelId;
 };
 
 // clang-format off

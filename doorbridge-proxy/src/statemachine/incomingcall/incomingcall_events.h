@@ -3,7 +3,7 @@
 #include "plex/event.h"
 #include "statemachine/call/call_types.h"
 
-// In these events `callType` is the kind of the caller, such as `call::kDoorStationCaller`, and not a `call::CallType`.
+// In these events `callType` is the kind of the caller, a `CALLER_TYPE`, and not a `call::CallType`.
 
 namespace ruv::incomingcall::event {
 

@@ -153,7 +153,7 @@ TEST_F(AllButtons, NoneStaysStuckHoweverPressesAndCallEventsInterleave)
     const auto addEvents = [&](auto... events) {
         (steps.emplace_back([this, events] { root().dispatchEvent(events); }), ...);
     };
-    addEvents(incomingcall::event::Invite{}, incomingcall::event::CallReady(call::kDoorStationCaller),
+    addEvents(incomingcall::event::Invite{}, incomingcall::event::CallReady(CALLER_DOOR_STATION),
               incomingcall::event::Accepted{}, outgoingcall::event::Ringing{}, outgoingcall::event::Accepted{},
               outgoingcall::event::Rejected{}, outgoingcall::event::CallReady(call::CallType::Camera),
               call::event::HangUp{}, call::event::AudioOnlyCall{}, call::event::PlayRingtone{},

@@ -26,7 +26,7 @@ protected:
         return count<DoorOpenerRequest>();
     }
 
-    const CallReady m_doorCall{ruv::call::kDoorStationCaller};
+    const CallReady m_doorCall{ruv::CALLER_DOOR_STATION};
 };
 
 TEST_F(DoorOpenerButton, OpensOncePerPressCycle)
@@ -65,7 +65,7 @@ TEST_F(DoorOpenerButton, AutomaticOpensOnlyWhileOnAndOnlyForARunningDoorCall)
 {
     EXPECT_EQ(openingsAfter(m_doorCall, PlayRingtone{}), 0);
     EXPECT_EQ(openingsAfter(ToogleDoorOn{}, PlayRingtone{}), 0);
-    EXPECT_EQ(openingsAfter(CallReady(ruv::call::kInternalCaller), PlayRingtone{}), 0);
+    EXPECT_EQ(openingsAfter(CallReady(ruv::CALLER_INTERNAL), PlayRingtone{}), 0);
 
     EXPECT_EQ(openingsAfter(m_doorCall, Released{}), 1) << "a pending opening outlasts its call";
     EXPECT_EQ(openingsAfter(PlayRingtone{}), 0);
