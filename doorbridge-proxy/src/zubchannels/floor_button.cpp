@@ -1,6 +1,6 @@
 #include "zubchannels/floor_button.h"
 
-#include "jsonutility.h"
+#include "device_config.h"
 #include "plex/dsc/dsc_events.h"
 #include "settings.h"
 #include "statemachine/call/call_events.h"
@@ -13,28 +13,11 @@ namespace ruv::zubchannel {
 
 namespace {
 
-namespace json = kelo::json;
-
-bool isParameter(const json::Value& element)
-{
-    const auto hasText = [&](const char* key) { return element.contains(key) && element[key].is_string(); };
-    return hasText("set") && hasText("key") && hasText("value");
-}
-
 std::optional<call::event::FloorCall> readFloorCall(const std::string& answer)
 {
-    const json::Value document = json::parse(answer);
-    const json::Value::json_pointer path("/response/object/parameters");
-    if (!document.contains(path) || !document[path].is_array())
-        return std::nullopt;
-
     std::string name;
     int melody = 0;
-    for (const json::Value& element : document[path]) {
-        if (!isParameter(element))
-            continue;
-        const std::string key = json::text(element["key"]);
-        const std::string value = json::text(element["value"]);
+    for (const auto& [key, value] : readChannelParameters(answer)) {
         if (key == keys::JRO_FLOOR_CALL_NAME)
             name = value;
         else if (key == keys::JRO_FLOOR_CALL_MELODY)

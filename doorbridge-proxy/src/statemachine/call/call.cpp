@@ -2,7 +2,6 @@
 
 #include "device_config.h"
 #include "isession.h"
-#include "jsonutility.h"
 #include "plex/dsc/dsc_events.h"
 #include "settings.h"
 #include "statemachine/incomingcall/incomingcall.h"
@@ -24,7 +23,6 @@ namespace ruv::call::state {
 using namespace std::chrono_literals;
 using kelo::plex::StateImpl;
 namespace dsc = kelo::dsc::event;
-namespace json = kelo::json;
 
 struct Idle : StateImpl<Idle> {};
 struct PreparingOutgoingCall : StateImpl<PreparingOutgoingCall> {};
@@ -145,15 +143,8 @@ void Call::projectChanged()
 
 void Call::storeFloorCallSettings(const std::string& configuration)
 {
-    auto document = json::parse(configuration);
-    auto& parameters = json::member(json::member(json::member(document, "response"), "object"), "parameters");
-    if (!parameters.is_array())
-        return;
-    for (auto& parameter : parameters) {
-        const auto hasText = [&](const char* name) { return parameter.contains(name) && parameter[name].is_string(); };
-        if (hasText("set") && hasText("key") && hasText("value"))
-            dispatchEvent(dsc::SetAppValue(APP_NAME, json::text(parameter["key"]), json::text(parameter["value"])));
-    }
+    for (const auto& [key, value] : readChannelParameters(configuration))
+        dispatchEvent(dsc::SetAppValue(APP_NAME, key, value));
 }
 
 void Call::startCameraCall(const event::CameraCall& request)

@@ -79,6 +79,16 @@ void GuiButton::setLabel(const std::string& text)
     write(m_labelValueId, m_label);
 }
 
+void GuiButton::postDone()
+{
+    dispatchEvent(event::Done(m_channelId));
+}
+
+void GuiButton::postDoneAfter(std::chrono::milliseconds delay)
+{
+    dispatchEventDelayed(event::Done(m_channelId), delay);
+}
+
 void GuiButton::write(std::uint64_t datapoint, const std::string& value)
 {
     dispatchEvent(kelo::dsc::event::SetValue(datapoint, value));

@@ -3,6 +3,7 @@
 #include "plex/basestatemachine.h"
 #include "statemachine/gui_buttons/gui_button_events.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,10 @@ protected:
     void setLabel(const std::string& text);
     /// The label that was set last, although disabling has blanked the data point.
     std::string getLabel() const { return m_label; }
+
+    /// Post `Done` for this button from the root. Any thread.
+    void postDone();
+    void postDoneAfter(std::chrono::milliseconds delay);
 
     void write(std::uint64_t datapoint, const std::string& value);
 

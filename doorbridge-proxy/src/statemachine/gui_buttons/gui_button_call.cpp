@@ -235,11 +235,6 @@ void GuiButtonCall::postEnable()
     dispatchEvent(event::Enable(getChannelId()));
 }
 
-void GuiButtonCall::postDone()
-{
-    dispatchEvent(event::Done(getChannelId()));
-}
-
 void GuiButtonCall::postRecallEnd()
 {
     dispatchEvent(event::RecallEnd{});

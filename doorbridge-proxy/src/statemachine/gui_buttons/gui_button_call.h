@@ -38,7 +38,6 @@ private:
     void markForeignRecall(const call::event::ReCall& recall);
 
     void postEnable();
-    void postDone();
     void postRecallEnd();
 
     kelo::TimeHelper::Handle m_recallTimer;

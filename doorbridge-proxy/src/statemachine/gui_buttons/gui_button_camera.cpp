@@ -141,7 +141,7 @@ void GuiButtonCamera::startCameraCall()
 void GuiButtonCamera::cameraCallReady()
 {
     setIcons(kCameraOnIcons);
-    dispatchEvent(event::Done(getChannelId()));
+    postDone();
     localEvent(event::Enable(getChannelId()));
 }
 
@@ -159,20 +159,20 @@ void GuiButtonCamera::selectCurrentCamera()
 {
     setIcons(kCameraOnIcons);
     dispatchEvent(call::event::SelectCamera(m_currentCamera));
-    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+    postDoneAfter(kDoneDelay);
 }
 
 void GuiButtonCamera::videoOn()
 {
     setIcons(kCameraOnIcons);
-    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+    postDoneAfter(kDoneDelay);
     dispatchEvent(event::VideoStreamOn{});
 }
 
 void GuiButtonCamera::videoOff()
 {
     setIcons(kCameraOffIcons);
-    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+    postDoneAfter(kDoneDelay);
     dispatchEvent(event::VideoStreamOff{});
 }
 

@@ -75,7 +75,7 @@ void GuiButtonDoorOpener::onEntry(const kelo::plex::Event&)
 void GuiButtonDoorOpener::doAction()
 {
     dispatchEvent(ruv::action::event::DoorOpenerRequest(m_doorId));
-    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+    postDoneAfter(kDoneDelay);
 }
 
 void GuiButtonDoorOpener::applyAutomaticState()

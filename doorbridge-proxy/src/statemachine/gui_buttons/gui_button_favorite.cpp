@@ -95,7 +95,7 @@ void GuiButtonFavorite::onDoorAutomaticToggled()
 
 void GuiButtonFavorite::onDoorStateTimeout()
 {
-    dispatchEvent(event::Done(getChannelId()));
+    postDone();
     if (m_functionType == FUNCTION_TYPE::DoorOpenerAutomatic)
         setPressedIcon(automaticIcons().pressed);
 }
@@ -220,11 +220,6 @@ void GuiButtonFavorite::toggleDoorAutomatic()
             dispatchEvent(event::ToogleDoorOn{});
     }
     dispatchEventDelayed(event::DoorStateTimeout{}, kDoneDelay);
-}
-
-void GuiButtonFavorite::postDoneAfter(std::chrono::milliseconds delay)
-{
-    dispatchEventDelayed(event::Done(getChannelId()), delay);
 }
 
 ruv::action::DoneCallback GuiButtonFavorite::doneCallback()

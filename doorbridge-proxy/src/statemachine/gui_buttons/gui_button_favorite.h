@@ -38,7 +38,6 @@ private:
 
     void callStation(const kelo::plex::Event& request);
     void toggleDoorAutomatic();
-    void postDoneAfter(std::chrono::milliseconds delay);
     ruv::action::DoneCallback doneCallback();
 
     FUNCTION_TYPE m_functionType = FUNCTION_TYPE::None;

@@ -108,7 +108,7 @@ void GuiButtonRingtone::mute()
     write(RINGTONE_MUTE_DATAPOINT, "1");
     setIcons(kMutedIcons);
     dispatchEvent(ringtone::event::Mute{});
-    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+    postDoneAfter(kDoneDelay);
 }
 
 void GuiButtonRingtone::unmute()
@@ -118,7 +118,7 @@ void GuiButtonRingtone::unmute()
     write(RINGTONE_MUTE_DATAPOINT, "0");
     setIcons(kAudibleIcons);
     dispatchEvent(ringtone::event::UnMute{});
-    dispatchEventDelayed(event::Done(getChannelId()), kDoneDelay);
+    postDoneAfter(kDoneDelay);
 }
 
 kelo::plex::TransitionGuard GuiButtonRingtone::isMuteActive(bool muted)

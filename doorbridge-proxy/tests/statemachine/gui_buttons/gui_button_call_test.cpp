@@ -137,6 +137,24 @@ TEST_F(CallButton, OffersACallInTheWindowAtOnce)
     EXPECT_EQ(count<RecallEnd>(), 0);
 }
 
+TEST_F(CallButton, ARecallEndsWhenRejectedAndGivesWayToAnIncomingCall)
+{
+    openRecallWindow();
+    tap(kCall);
+    post(out::Rejected{});
+    EXPECT_EQ(look(kCall), "off 10");
+
+    openRecallWindow();
+    tap(kCall);
+    press(kCall);
+    post(in::CallReady{});
+    release(kCall);
+    EXPECT_EQ(count<in::AcceptCall>(), 0) << "that press was meant for the recall";
+    EXPECT_EQ(look(kCall), "on 11");
+    tap(kCall);
+    EXPECT_EQ(count<in::AcceptCall>(), 1);
+}
+
 TEST_F(CallButton, HangsUpStationCallsStartedElsewhere)
 {
     post(HomeStationCall{}, out::Rejected{}, out::Ringing{});

@@ -86,7 +86,9 @@ TEST_F(RingtoneButton, IsDeadAfterAFailedDownloadOnlyUntilOneSucceeds)
         stored() = muted ? "off" : "anything else";
         deviceStack.values.clear();
         boot();
+        forget();
         post(MelodyDownloadFailed{});
+        EXPECT_EQ(count<ruv::ringtone::event::Mute>(), 1);
         tap(kBell);
         write(kMute, muted ? "0" : "1");
         EXPECT_EQ(look(kBell), "off");
