@@ -17,7 +17,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports overlapping copies inside std::string's own concatenation (its bug 105329).
     add_compile_options(-Wno-restrict)
     # ThreadSanitizer cannot follow the fences in Boost.Asio, which also locks wherever it hands work to a thread.
-    add_compile_options($<$<STREQUAL:${PANEL_SANITIZE},thread>:-Wno-tsan>)
+    if(PANEL_SANITIZE STREQUAL "thread")
+        add_compile_options(-Wno-tsan)
+    endif()
 endif()
 
 if(PANEL_SANITIZE)
