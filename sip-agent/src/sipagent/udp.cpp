@@ -20,17 +20,6 @@ constexpr std::size_t kMaxDatagramBytes = 16384;
 /// Reserved for documentation, so only a default route leads there. Nothing is sent to it.
 constexpr const char* kFarAddress = "203.0.113.1";
 
-std::optional<sockaddr_in> toSocketAddress(const Endpoint& endpoint)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
-    if (!std::in_range<std::uint16_t>(endpoint.port) || endpoint.address.find('\0') != std::string::npos ||
-        inet_pton(AF_INET, endpoint.address.c_str(), &address.sin_addr) != 1)
-        return std::nullopt;
-    return address;
-}
-
 Endpoint toEndpoint(const sockaddr_in& address)
 {
     std::array<char, INET_ADDRSTRLEN> text{};
@@ -70,6 +59,17 @@ std::string firstInterfaceAddress()
 }
 
 } // namespace
+
+std::optional<sockaddr_in> toSocketAddress(const Endpoint& endpoint)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
+    if (!std::in_range<std::uint16_t>(endpoint.port) || endpoint.address.find('\0') != std::string::npos ||
+        inet_pton(AF_INET, endpoint.address.c_str(), &address.sin_addr) != 1)
+        return std::nullopt;
+    return address;
+}
 
 bool isIpv4Address(const std::string& text)
 {

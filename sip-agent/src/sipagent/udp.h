@@ -2,6 +2,7 @@
 
 #include "uniquefd.h"
 
+#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ struct Datagram {
     Endpoint source;
 };
 
+/// Nothing unless address and port are valid.
+std::optional<sockaddr_in> toSocketAddress(const Endpoint& endpoint);
 bool isIpv4Address(const std::string& text);
 
 /// The address of the default route, else of the first interface that is up, else the loopback address.

@@ -1,0 +1,327 @@
+#include "basecall.h"
+
+#include "sipagent/osip.h"
+#include "tracing.h"
+
+namespace ruv {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// The gateway keeps a longer call alive by restarting it.
+constexpr std::chrono::milliseconds kMaxTimeout = 140s;
+
+} // namespace
+
+std::shared_ptr<BaseCall> BaseCall::outgoing(std::string user, std::string from, std::string to, int cameraId,
+                                             Hooks hooks)
+{
+    std::shared_ptr<BaseCall> call(
+        new BaseCall(true, std::move(user), std::move(from), std::move(to), std::move(hooks)));
+    call->m_callerInfo.cameraId = cameraId;
+    call->m_callerInfo.hasCamera = cameraId != 0;
+    return call;
+}
+
+std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, Hooks hooks)
+{
+    std::shared_ptr<BaseCall> call(new BaseCall(false, {}, {}, {}, std::move(hooks)));
+    call->onCallEvent(invite);
+    return call;
+}
+
+BaseCall::BaseCall(bool outgoing, std::string user, std::string from, std::string to, Hooks hooks)
+    : m_outgoing(outgoing), m_user(std::move(user)), m_from(std::move(from)), m_to(std::move(to)),
+      m_hooks(std::move(hooks))
+{
+}
+
+BaseCall::~BaseCall()
+{
+    TRACE(Debug) << "close call" << Trace::Value("m_callId", m_callId.load());
+    if (BaseCall::isActive())
+        BaseCall::terminate();
+}
+
+int BaseCall::answer(int statusCode)
+{
+    if (!isActive())
+        return 0;
+    TRACE(Debug) << "send a answer call" << Trace::Value("statusCode", statusCode);
+    const int tid = m_transmitId;
+    if (sip::Message response = buildCallAnswer(tid, statusCode))
+        return sendCallAnswer(tid, statusCode, std::move(response));
+
+    TRACE(Warn) << "call answer could not created, send a bad request" << Trace::Value("statusCode", sip::kBadRequest)
+                << Trace::Value("m_transmitId", tid);
+    return sendCallAnswer(tid, sip::kBadRequest, nullptr);
+}
+
+int BaseCall::terminate()
+{
+    m_terminateRequested = true;
+    TRACE(Debug) << "terminate call" << Trace::Value("m_callId", m_callId.load())
+                 << Trace::Value("m_dialogId", m_dialogId.load());
+    return terminateCall(m_callId, m_dialogId);
+}
+
+void BaseCall::setMelody(int melody)
+{
+    const std::lock_guard lock(m_mutex);
+    m_callerInfo.melody = melody;
+}
+
+void BaseCall::setButtonName(const std::string& name)
+{
+    const std::lock_guard lock(m_mutex);
+    m_callerInfo.buttonName = name;
+}
+
+int BaseCall::getCameraIndex()
+{
+    const CallerInfo caller = callerInfo();
+    return caller.hasCamera && m_hooks.cameraIndexMapper ? m_hooks.cameraIndexMapper(caller.cameraId) : 0;
+}
+
+sip::Sdp BaseCall::getLocalSdp()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_localSdp;
+}
+
+sip::Sdp BaseCall::getRemoteSdp()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_remoteSdp;
+}
+
+void BaseCall::setStateCallback(StateCallback callback)
+{
+    const std::lock_guard lock(m_stateMutex);
+    m_stateCallback = callback;
+    if (callback)
+        callback(m_state, this);
+}
+
+void BaseCall::ringing()
+{
+    sip::Message response = m_outgoing ? nullptr : buildCallAnswer(m_transmitId, sip::kRinging);
+    if (!response)
+        return;
+    buildAnswerSdp(m_dialogId, *response);
+    keepSdp(m_localSdp, response.get());
+    sendCallAnswer(m_transmitId, sip::kRinging, std::move(response));
+}
+
+int BaseCall::sendAck()
+{
+    return SipBaseEventHandler::sendAck(m_dialogId);
+}
+
+void BaseCall::requestKeyframe()
+{
+    if (m_hooks.keyframeCallback)
+        m_hooks.keyframeCallback();
+}
+
+int BaseCall::dial()
+{
+    // A call that was closed undialled would never hang up what it began now.
+    if (m_callId != 0 || !isActive())
+        return -1;
+
+    sip::Sdp offer;
+    return createCall(m_user, m_from, m_to, offer, [&](int callId) {
+        follow(callId);
+        TRACE(Debug) << "dialing..." << Trace::Value("m_callId", callId);
+        const std::lock_guard lock(m_mutex);
+        m_localSdp = offer;
+    });
+}
+
+void BaseCall::releaseReference()
+{
+    const std::lock_guard lock(m_mutex);
+    m_timeoutHandle.reset();
+}
+
+void BaseCall::setTimeout(std::chrono::milliseconds timeout)
+{
+    const std::lock_guard lock(m_mutex);
+    m_timeout = std::min(timeout, kMaxTimeout);
+    armTimeout();
+}
+
+void BaseCall::resetTimeout()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_timeout != 0ms && m_timeoutHandle)
+        armTimeout();
+}
+
+void BaseCall::follow(int callId)
+{
+    m_callId = callId;
+    registerForEvent({.cid = callId}, [weak = weak_from_this()](const sip::Event& event) {
+        if (const auto call = weak.lock())
+            call->onCallEvent(event);
+    });
+}
+
+void BaseCall::onCallEvent(const sip::Event& event)
+{
+    TRACE(Debug) << "handle call event" << Trace::Value("event->type", event.type);
+    switch (event.type) {
+    case sip::kCallInvite:
+        return onInvite(event);
+    case sip::kCallReinvite:
+        return onReinvite(event);
+    case sip::kCallProceeding:
+        m_transmitId = event.tid;
+        m_dialogId = event.did;
+        TRACE(Info) << "get transmit and dialog id" << Trace::Value("m_transmitId", event.tid)
+                    << Trace::Value("m_dialogId", event.did);
+        break;
+    case sip::kCallRinging:
+        TRACE(Debug) << Trace::Value("event->response->message", event.response ? sip::toText(*event.response) : "");
+        keepSdp(m_remoteSdp, event.response.get());
+        setState(RINGING);
+        break;
+    case sip::kCallAnswered:
+        m_dialogId = event.did;
+        sendAck();
+        setState(ACCEPTED);
+        break;
+    case sip::kCallRequestFailure:
+    case sip::kCallServerFailure:
+    case sip::kCallGlobalFailure:
+        return onFailure();
+    case sip::kCallAck:
+        TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
+        setState(ACCEPTED);
+        break;
+    case sip::kCallCancelled:
+        return endWith("call cancelled", CANCELLED);
+    case sip::kCallMessageAnswered:
+        if (m_terminateRequested)
+            return endWith("call termination accepted", CLOSED);
+        TRACE(Warn) << "this state isn't supported yet";
+        break;
+    case sip::kCallClosed:
+        return endWith("call closed", CLOSED);
+    case sip::kCallReleased:
+        TRACE(Error) << "this event should not handled here";
+        break;
+    default:
+        if (event.did < 0)
+            endWith("call dialog closed", CLOSED);
+    }
+}
+
+void BaseCall::onInvite(const sip::Event& event)
+{
+    m_transmitId = event.tid;
+    m_dialogId = event.did;
+    follow(event.cid);
+
+    if (event.request) {
+        const std::string display(sip::view(event.request->from->displayname));
+        TRACE(Debug) << "request" << Trace::Value("from_str", display);
+        if (const std::lock_guard lock(m_mutex); !parseFrom(display, m_callerInfo))
+            TRACE(Warn) << "failed to parse from line" << Trace::Value("event", &event);
+        m_state = INVITE;
+        setTimeout(kMaxTimeout);
+    } else {
+        TRACE(Error) << "request on event not set" << Trace::Value("event", &event);
+    }
+
+    TRACE(Debug) << "done" << Trace::Value("event->type", event.type);
+    keepSdp(m_remoteSdp, event.request.get());
+    if (const sip::Sdp offer = getRemoteSdp())
+        TRACE(Debug) << Trace::Value("request sdp message", sip::toText(*offer));
+}
+
+void BaseCall::onReinvite(const sip::Event& event)
+{
+    resetTimeout();
+    sip::Message response = buildCallAnswer(event.tid, sip::kOk);
+    if (!response)
+        return;
+    if (buildAnswerSdp(event.did, *response) != 0 && event.request && sip::sdpOf(*event.request)) {
+        sendCallAnswer(event.tid, sip::kNotAcceptableHere, nullptr);
+        return;
+    }
+    keepSdp(m_remoteSdp, event.request.get());
+    keepSdp(m_localSdp, response.get());
+    sendCallAnswer(event.tid, sip::kOk, std::move(response));
+}
+
+void BaseCall::onFailure()
+{
+    if (m_terminateRequested)
+        return endWith("call closed", CLOSED);
+    TRACE(Warn) << "call request failed" << Trace::Value("CallId", m_callId.load());
+    finish(REJECTED);
+}
+
+void BaseCall::endWith(const char* reason, STATE state)
+{
+    TRACE(Info) << reason << Trace::Value("CallId", m_callId.load());
+    finish(state);
+}
+
+bool BaseCall::setState(STATE newState)
+{
+    const std::lock_guard lock(m_stateMutex);
+    if (!isActive())
+        return false;
+    if (newState == m_state)
+        return true;
+
+    TRACE(Debug) << "state change" << Trace::Value("newState", newState) << Trace::Value("m_state", m_state.load())
+                 << Trace::Value("m_callId", m_callId.load());
+    m_state = newState;
+    // A copy, since the callback may replace itself.
+    if (const StateCallback callback = m_stateCallback)
+        callback(newState, this);
+    return true;
+}
+
+void BaseCall::finish(STATE finalState)
+{
+    if (!setState(finalState))
+        return;
+    releaseReference();
+    unregisterForEvent({.cid = m_callId});
+    if (m_hooks.onClosed)
+        m_hooks.onClosed();
+}
+
+void BaseCall::armTimeout()
+{
+    m_timeoutHandle = kelo::TimeHelper::instance().addDelay(m_timeout, [weak = weak_from_this()] {
+        const auto call = weak.lock();
+        if (!call || !call->isActive())
+            return;
+        TRACE(Debug) << "Call timeout! Closing call.";
+        call->terminate();
+        call->close();
+    });
+}
+
+void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)
+{
+    if (sip::Sdp sdp = message ? sip::sdpOf(*message) : nullptr) {
+        const std::lock_guard lock(m_mutex);
+        kept = std::move(sdp);
+    }
+}
+
+CallerInfo BaseCall::callerInfo()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_callerInfo;
+}
+
+} // namespace ruv

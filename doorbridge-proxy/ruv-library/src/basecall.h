@@ -1,0 +1,99 @@
+#pragma once
+
+#include "from_parser.h"
+#include "ibasecall.h"
+#include "sip/sipbaseeventhandler.h"
+#include "timehelper.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace ruv {
+
+/// A SIP call, which turns the events of its call id into states. An event or a time-out that is being handled keeps
+/// the call alive, so it may be released on any thread at any time.
+class BaseCall : public SipBaseEventHandler, public IBaseCall, public std::enable_shared_from_this<BaseCall> {
+public:
+    /// What the call needs of its creator. Each may be empty, and runs with no lock of the call held.
+    struct Hooks {
+        std::function<void()> keyframeCallback;
+        std::function<void()> onClosed;
+        std::function<int(int)> cameraIndexMapper;
+    };
+
+    /// Sends nothing before `dial`. `cameraId` is the gateway's, 0 for none.
+    static std::shared_ptr<BaseCall> outgoing(std::string user, std::string from, std::string to, int cameraId,
+                                              Hooks hooks);
+    /// On SipWorker, while the INVITE is being delivered.
+    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, Hooks hooks);
+
+    ~BaseCall() override;
+
+    bool isActive() override { return m_state <= ACCEPTED; }
+    void close() override { finish(CLOSED); }
+    STATE getState() override { return m_state; }
+    int answer(int statusCode) override;
+    int terminate() override;
+    std::string getStationName() override { return callerInfo().stationName; }
+    std::string getButtonName() override { return callerInfo().buttonName; }
+    int getMelody() override { return callerInfo().melody; }
+    void setMelody(int melody) override;
+    int getCallId() override { return m_callId; }
+    int getCallType() override { return callerInfo().callType; }
+    std::string getName() override { return getButtonName(); }
+    void setButtonName(const std::string& name) override;
+    bool hasCamera() override { return callerInfo().hasCamera; }
+    int getCameraIndex() override;
+    sip::Sdp getLocalSdp() override;
+    sip::Sdp getRemoteSdp() override;
+    void setStateCallback(StateCallback callback) override;
+    void ringing() override;
+    int sendAck() override;
+    void requestKeyframe() override;
+    int dial() override;
+    void releaseReference() override;
+    void setTimeout(std::chrono::milliseconds timeout) override;
+    void resetTimeout() override;
+
+private:
+    BaseCall(bool outgoing, std::string user, std::string from, std::string to, Hooks hooks);
+
+    void follow(int callId);
+    void onCallEvent(const sip::Event& event);
+    void onInvite(const sip::Event& event);
+    void onReinvite(const sip::Event& event);
+    void onFailure();
+    void endWith(const char* reason, STATE state);
+
+    /// False, with nothing changed, once the call has ended.
+    bool setState(STATE newState);
+    void finish(STATE finalState);
+    void armTimeout();
+    void keepSdp(sip::Sdp& kept, const osip_message* message);
+    CallerInfo callerInfo();
+
+    const bool m_outgoing;
+    const std::string m_user;
+    const std::string m_from;
+    const std::string m_to;
+    const Hooks m_hooks;
+
+    std::atomic<int> m_callId = 0;
+    std::atomic<int> m_transmitId = 0;
+    std::atomic<int> m_dialogId = 0;
+    std::atomic<bool> m_terminateRequested = false;
+
+    /// Held while the state changes and is told, so that the callback hears the states in order.
+    std::recursive_mutex m_stateMutex;
+    std::atomic<STATE> m_state = CREATE;
+    StateCallback m_stateCallback;
+
+    std::mutex m_mutex; ///< Guards all below; never held while the SIP handler is called.
+    CallerInfo m_callerInfo;
+    sip::Sdp m_remoteSdp;
+    sip::Sdp m_localSdp;
+    std::chrono::milliseconds m_timeout{};
+    kelo::TimeHelper::Handle m_timeoutHandle;
+};
+
+} // namespace ruv

@@ -1,0 +1,125 @@
+#include "basecall.h"
+
+#include "support/manual_dispatcher.h"
+#include "support/sipp.h"
+#include "support/temp_root.h"
+
+#include <future>
+#include <gmock/gmock.h>
+
+namespace ruv {
+namespace {
+
+using namespace std::chrono_literals;
+using S = test::Sipp;
+using testing::ElementsAre;
+
+class CallWithSipp : public testing::Test {
+protected:
+    ~CallWithSipp() override
+    {
+        if (call)
+            call->setStateCallback(nullptr);
+    }
+
+    void dial(const std::vector<std::string>& steps)
+    {
+        sipp.emplace(m_root.path(), steps);
+        call = BaseCall::outgoing("panel", "sip:TR-1@127.0.0.1", S::kUri, 0, {});
+        watch();
+        ASSERT_GT(call->dial(), 0);
+    }
+
+    void getCalled(const std::vector<std::string>& steps)
+    {
+        std::promise<std::shared_ptr<IBaseCall>> offered;
+        SipBaseEventHandler listener;
+        listener.registerForEvent({.type = sip::kCallInvite},
+                                  [&](const sip::Event& invite) { offered.set_value(BaseCall::incoming(invite, {})); });
+        sipp.emplace(m_root.path(), steps);
+        auto future = offered.get_future();
+        ASSERT_EQ(future.wait_for(test::kPatience), std::future_status::ready);
+        call = future.get();
+        watch();
+    }
+
+    bool reaches(IBaseCall::STATE state)
+    {
+        return dispatcher.runUntil([&] { return !states.empty() && states.back() == state; });
+    }
+
+private:
+    void watch()
+    {
+        call->setStateCallback([this](auto state, auto*) { dispatcher.post([=, this] { states.push_back(state); }); });
+    }
+
+    test::TempRoot m_root;
+
+protected:
+    test::ManualDispatcher dispatcher;
+    std::optional<S> sipp;
+    std::shared_ptr<IBaseCall> call;
+    std::vector<IBaseCall::STATE> states;
+};
+
+TEST_F(CallWithSipp, RingsWithItsSdpAndAnswersReinvitesWithoutChangingState)
+{
+    const std::string foreignAudio = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nt=0 0\nm=audio 4000 RTP/AVP 18\n";
+    getCalled({S::request("INVITE", 1, S::sdp(), "TR|M=5|Gate|Miller"), S::expect(100),
+               S::expect(180, "m=audio 10500 RTP/AVP 8 0 "), S::expect(200, "Content-Length: 0"), S::request("ACK", 1),
+               S::request("INVITE", 2, S::sdp()), S::expect(100), S::expect(200, "m=audio 10500"), S::request("ACK", 2),
+               S::request("INVITE", 3, S::sdp(foreignAudio)), S::expect(100), S::expect(488), S::request("ACK", 3),
+               S::request("BYE", 4), S::expect(200)});
+    const sip::Sdp firstOffer = call->getRemoteSdp();
+    call->ringing();
+    call->answer(200);
+
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::ACCEPTED, IBaseCall::CLOSED));
+    EXPECT_EQ(call->getButtonName(), "Miller");
+    EXPECT_NE(call->getRemoteSdp(), firstOffer);
+    EXPECT_EQ(sip::toText(*call->getRemoteSdp()), sip::toText(*firstOffer));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
+TEST_F(CallWithSipp, DeclinesWhenItIsReleasedUnanswered)
+{
+    getCalled({S::request("INVITE", 1), S::expect(100), S::expect(603), S::request("ACK", 1)});
+    call.reset();
+    EXPECT_TRUE(sipp->succeeds());
+}
+
+TEST_F(CallWithSipp, KeepsTheSdpOfTheRingingAndHangsUpAtItsCappedTimeout)
+{
+    dial({S::expect("INVITE", "Subject: talk"), S::reply(180, S::sdp()), S::reply(183), S::reply(200), S::expect("ACK"),
+          S::expect("BYE"), S::reply(200)});
+    call->setTimeout(200s);
+    ASSERT_TRUE(reaches(IBaseCall::ACCEPTED));
+    EXPECT_TRUE(call->getRemoteSdp());
+    EXPECT_EQ(call->dial(), -1);
+
+    dispatcher.advance(139s);
+    call->resetTimeout();
+    dispatcher.advance(139s);
+    EXPECT_TRUE(call->isActive());
+    dispatcher.advance(1s);
+    EXPECT_THAT(states, ElementsAre(IBaseCall::CREATE, IBaseCall::RINGING, IBaseCall::ACCEPTED, IBaseCall::CLOSED));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
+TEST_F(CallWithSipp, TellsARefusalFromItsOwnCancel)
+{
+    dial({S::expect("INVITE"), S::reply(486), S::expect("ACK")});
+    EXPECT_TRUE(reaches(IBaseCall::REJECTED));
+    EXPECT_TRUE(sipp->succeeds());
+
+    dial({S::expect("INVITE"), S::reply(100), S::expect("CANCEL"), S::reply(200), S::reply(487, "", "1 INVITE"),
+          S::expect("ACK")});
+    call->terminate();
+    EXPECT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
+} // namespace
+} // namespace ruv
