@@ -192,8 +192,10 @@ void ZUBChannelHandler::disableChannel(IZUBChannel* channel)
 
 void ZUBChannelHandler::configure(std::uint64_t id, const Properties& properties, Done onAccepted)
 {
-    auto completion = [this, onAccepted = std::move(onAccepted)](const Error& error) {
-        if (error.GetCode() == 0)
+    const auto request = ++m_requestCounts[id];
+    auto completion = [this, id, request, onAccepted = std::move(onAccepted)](const Error& error) {
+        // What has been disabled in the meantime must not get its callbacks back: its channel may be gone.
+        if (error.GetCode() == 0 && request == m_requestCounts[id])
             callIfSet(onAccepted);
         m_errorCallback(error);
     };

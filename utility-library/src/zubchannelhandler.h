@@ -2,6 +2,8 @@
 
 #include "izubchannel.h"
 
+#include <map>
+
 namespace kelo {
 
 /// Publishes a group of channels on the device-stack service, and registers their callbacks once it has accepted them.
@@ -55,6 +57,7 @@ private:
     std::vector<IZUBChannel*> m_channels;
     ErrorCallback m_errorCallback;
     CallbackChain m_callbackChain;
+    std::map<std::uint64_t, unsigned> m_requestCounts; ///< by channel or data point
     bool m_enabled = false;
 };
 

@@ -81,13 +81,12 @@ TEST_F(ChannelHandler, AddsAndRemovesWithoutWaitingWhileEnabled)
     EXPECT_THAT(use(), ElementsAre("removed after 3"));
 }
 
-TEST_F(ChannelHandler, AGroupCountsOnlyItsOwnAnswers)
+TEST_F(ChannelHandler, AGroupCountsOnlyItsOwnAnswersAndALateOneRegistersNothing)
 {
     handler.addChannel(&channel);
     handler.enableChannels(done("superseded"));
     handler.disableChannels(done("disabled"));
-    dispatcher.run();
-    EXPECT_THAT(heard, ElementsAre("disabled after 6"));
+    EXPECT_THAT(use(), ElementsAre("disabled after 6"));
 }
 
 TEST_F(ChannelHandler, ACompletionMayBeginTheNextGroup)
