@@ -14,6 +14,7 @@ using testing::HasSubstr;
 using Texts = test::Client::Texts;
 
 constexpr const char* kStoreFile = "/opt/userdata/devicestack/store.json";
+constexpr const char* kSpareFile = "/opt/userdata/devicestack/store.json.spare";
 
 struct Devlink : testing::Test {
     void configure(const std::string& members)
@@ -87,15 +88,35 @@ TEST_F(Devlink, RefusesAChangeThatItCannotStore)
     EXPECT_EQ(user.appValue("app", "key"), "old");
 }
 
-TEST_F(Devlink, SaysWhyItCannotStart)
+TEST_F(Devlink, RunsOnlyOnceAndEndsOnASignal)
 {
     EXPECT_THAT(run("devlinkd"), HasSubstr("1: devlinkd: port 8182 is already in use"));
 
     service.process().signal(SIGTERM);
     EXPECT_EQ(service.process().awaitExit(), 0);
-    panel.write(kStoreFile, R"({"appValues":)");
-    EXPECT_THAT(run("devlinkd"), HasSubstr("store.json is unreadable or damaged"));
-    EXPECT_EQ(panel.read(kStoreFile), R"({"appValues":)");
+}
+
+TEST_F(Devlink, StartsFromTheSpareCopyWhenAPowerCutHasDamagedTheFile)
+{
+    const auto restartWith = [this](const char* content) {
+        service.kill();
+        panel.write(kStoreFile, content);
+        service.start();
+        return test::Client().appValue("app", "key");
+    };
+    user.setAppValue("app", "key", "settled");
+    ASSERT_TRUE(test::eventually([this] { return fs::exists(panel.path(kSpareFile)); }));
+    EXPECT_EQ(fs::status(panel.path(kSpareFile)).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(restartWith(""), "settled");
+
+    test::Client().setAppValue("app", "key", "forced");
+    test::Client().request(R"({"command":"ForceSave"})");
+    EXPECT_EQ(restartWith(R"({"appValues":)"), "forced");
+    EXPECT_EQ(panel.read(kStoreFile + std::string(".damaged")), R"({"appValues":)");
+
+    panel.write(kSpareFile, "[]");
+    EXPECT_EQ(restartWith(R"({"appValues":{"app":{"key":"half"}}})"), "");
+    EXPECT_THAT(service.process().output(), HasSubstr("; starting empty"));
 }
 
 TEST_F(Devlink, ALeavingClientDeliversItsLastRequestsAndGivesUpItsChannels)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/request.h"
+#include "timehelper.h"
 
 #include <filesystem>
 #include <map>
@@ -9,6 +10,9 @@ namespace devlink {
 
 /// What the service keeps over a restart, in one file that only its user can read. A change is in the file before the
 /// call returns; one that cannot be written throws a `Refusal` and changes nothing.
+///
+/// A change does not wait for the disk, so a power cut may damage the file. Against that, the timer thread brings a
+/// spare copy safely onto the disk whenever the changes pause.
 class Store {
 public:
     struct Entry {
@@ -27,7 +31,8 @@ public:
         bool operator==(const Settings&) const = default;
     };
 
-    /// Throws std::runtime_error if the file exists but cannot be read: starting empty would overwrite it.
+    /// Falls back on the spare copy if the file is damaged, and starts empty if that is no better. Throws
+    /// std::runtime_error if a file exists but cannot be opened.
     explicit Store(std::filesystem::path file);
 
     std::string appValue(const std::string& appName, const std::string& key) const;
@@ -37,8 +42,8 @@ public:
     Settings settings(ObjectId id) const;
     void setSettings(ObjectId id, const Settings& settings);
 
-    /// Writes the file again and waits until it is on the disk.
-    void flush() const { save(m_content, true); }
+    /// Waits until the file and its spare copy are on the disk.
+    void flush();
 
 private:
     struct Content {
@@ -46,11 +51,17 @@ private:
         std::map<ObjectId, Settings> objects;
     };
 
+    static std::string textOf(const Content& content);
+
+    bool load(const std::filesystem::path& file);
+    void recover();
     void commit(Content content);
-    void save(const Content& content, bool toDisk) const;
+    void scheduleSpare(std::string text);
 
     std::filesystem::path m_file;
+    std::filesystem::path m_spare;
     Content m_content;
+    kelo::TimeHelper::Handle m_spareDelay;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Store::Entry, set, key, value)
