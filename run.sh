@@ -12,10 +12,11 @@ Usage: ./run.sh [--no-console]
 Starts the panel, connects it and opens its console. With --no-console it only starts the panel, prints "ready" and
 runs until SIGINT or SIGTERM.
 
-  PANEL_ROOT     the panel's files, logs and newest video frame (default: build/panel)
-  PANEL_RECORD   1 appends what is played to $PANEL_ROOT/audio/<device>.raw (mono, 16 bit, 48 kHz)
-  PANEL_SPEAKER  set it empty to keep a desktop quiet
-  PANEL_BUILD    a finished build folder to run; nothing is installed or built then
+  DOORBRIDGE_MODE  demo (the default), or gateway to work with a real gateway
+  PANEL_ROOT       the panel's files, logs and newest video frame (default: build/panel)
+  PANEL_RECORD     1 appends what is played to $PANEL_ROOT/audio/<device>.raw (mono, 16 bit, 48 kHz)
+  PANEL_SPEAKER    set it empty to keep a desktop quiet
+  PANEL_BUILD      a finished build folder to run; nothing is installed or built then
 END
 }
 

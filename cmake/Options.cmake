@@ -22,6 +22,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     endif()
 endif()
 
+# What goes onto a panel: the target "programs" builds it, and cmake --install installs nothing else.
+add_custom_target(programs)
+function(panel_install_program name)
+    add_dependencies(programs ${name})
+    install(TARGETS ${name})
+endfunction()
+
 if(PANEL_SANITIZE)
     add_compile_options(-fsanitize=${PANEL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)

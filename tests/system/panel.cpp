@@ -24,7 +24,7 @@ void require(bool holds, const std::string& complaint)
 
 } // namespace
 
-Panel::~Panel()
+void Panel::stopIfRunning()
 {
     if (m_doorbridge && m_doorbridge->isRunning())
         stop();
@@ -59,9 +59,9 @@ void Panel::connect()
     await(kConnectionState, ConnectionState::Registered);
 }
 
-void Panel::await(unsigned long id, const std::string& value)
+void Panel::await(unsigned long id, const std::string& value, std::chrono::milliseconds patience)
 {
-    if (!client.awaitWrite(id, value))
+    if (!client.awaitWrite(id, value, patience))
         throw std::runtime_error("no further write of \"" + value + "\" to " + std::to_string(id) +
                                  ", which has seen " + testing::PrintToString(client.writesTo(id)));
 }

@@ -39,12 +39,13 @@ class Panel {
 public:
     Panel() = default;
     /// Stops a `doorbridge` that still runs, and so checks its shutdown in every test.
-    ~Panel();
+    ~Panel() { stopIfRunning(); }
 
     /// Starts `doorbridge` and waits for its connection channel. `environment` holds NAME=value entries.
     void start(std::vector<std::string> environment = {});
     /// Sends SIGINT, and fails the test unless the program ends with status 0.
     void stop();
+    void stopIfRunning();
     /// `stop`, then `start` as before. The service and its values stay; `await` disregards what was written so far.
     void restart();
     /// Asks for the connection and waits until the panel is registered.
@@ -52,11 +53,12 @@ public:
 
     /// Waits for the next write of `value` to `id`. Each data point is followed on its own, from the last write that
     /// was awaited on it, so successive calls describe a sequence and miss nothing.
-    void await(unsigned long id, const std::string& value);
+    void await(unsigned long id, const std::string& value, std::chrono::milliseconds patience = kPatience);
     template <class Code>
-    void await(unsigned long id, Code code) requires std::is_enum_v<Code> || std::is_integral_v<Code>
+    void await(unsigned long id, Code code,
+               std::chrono::milliseconds patience = kPatience) requires std::is_enum_v<Code> || std::is_integral_v<Code>
     {
-        await(id, std::to_string(static_cast<long>(code)));
+        await(id, std::to_string(static_cast<long>(code)), patience);
     }
 
     /// As a user does: waits until the button can be pressed, presses it, sees it react, and lets go.

@@ -147,6 +147,9 @@ void Session::handleRegistrationTimeout(int registerId)
         if (m_state == STATE_CONFIGURED)
             m_state = STATE_CONNECTION_LOST;
         lock.unlock();
+        // Nobody expects the door to open whenever the gateway may come back.
+        if (m_requestHandler)
+            m_requestHandler->abandonActions();
         notify(m_onConnectionLost);
     } else if (m_state == STATE_CONNECTION_LOST) {
         TRACE(Warn) << "refresh registration failed" << Trace::Value("register id", m_registerId);
@@ -157,8 +160,10 @@ void Session::handleRegistrationTimeout(int registerId)
 
 void Session::lockForDismission()
 {
-    if (m_requestHandler)
-        m_requestHandler->lockForDismission();
+    if (!m_requestHandler)
+        return;
+    m_requestHandler->lockForDismission();
+    m_requestHandler->abandonActions();
 }
 
 bool Session::isLatest() const

@@ -96,6 +96,19 @@ void ConfigurationChannel::lockForDismission()
     releaseTurn();
 }
 
+void ConfigurationChannel::abandonActions()
+{
+    const std::lock_guard lock(m_mutex);
+    for (PendingRequest& pending : m_requestQueue) {
+        if (dynamic_cast<const MsgCmdAction*>(pending.message.get())) {
+            pending.abandoned = true;
+            pending.retriesLeft = 0;
+        }
+    }
+    if (m_exchange && m_requestQueue.front().abandoned)
+        OnDone();
+}
+
 bool ConfigurationChannel::admits(const char* operation) const
 {
     if (m_bLockedForDismission) {
@@ -116,6 +129,13 @@ void ConfigurationChannel::enqueue(PendingRequest request)
 
 void ConfigurationChannel::startNextRequest()
 {
+    while (m_requestQueue.front().abandoned) {
+        complete(false);
+        m_requestQueue.pop_front();
+        if (m_requestQueue.empty())
+            return;
+    }
+
     const ConfigurationChannel* nobody = nullptr;
     if (!runningChannel.compare_exchange_strong(nobody, this)) {
         TRACE(Debug) << "other request running";

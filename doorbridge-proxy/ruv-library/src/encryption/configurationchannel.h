@@ -56,6 +56,8 @@ public:
     /// From now on new requests are dropped and never complete. The queued ones go on, but the running attempt no
     /// longer holds up the channel of the next session.
     void lockForDismission();
+    /// The actions asked for so far get no further attempt, and complete with false when their turn comes.
+    void abandonActions();
 
     void onMessageNew(const Message& message);
     /// A MESSAGE has been answered with success; it need not be one of this channel's.
@@ -68,6 +70,7 @@ private:
         std::shared_ptr<CmdMessage> message; ///< An item builds it anew for every attempt.
         RequestCompletion completion;
         int retriesLeft = 0;
+        bool abandoned = false;
     };
 
     /// What the gateway has said about the running action or command.

@@ -20,6 +20,7 @@ public:
     unsigned getNrOfRunningRequests() const { return m_channel.getNrOfRunningRequests(); }
     void setRegisterId(int id) { m_channel.setRegisterId(id); }
     void lockForDismission() { m_channel.lockForDismission(); }
+    void abandonActions() { m_channel.abandonActions(); }
 
 private:
     ConfigurationChannel m_channel;
