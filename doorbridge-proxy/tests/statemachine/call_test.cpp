@@ -282,6 +282,15 @@ TEST_F(CallControl, CallThatCannotBePlacedReturnsToIdle)
     expectNextDoorCallRings();
 }
 
+TEST_F(CallControl, CallThatWasNeverDialledIsNotLeftActive)
+{
+    factory.pipeline.initResult = Media::GST_INIT_UDP_FAILED;
+    post(DoorStationCall(7));
+    advance(kReleaseDelay);
+    EXPECT_EQ(session->calls.back()->count("dial()"), 0);
+    EXPECT_FALSE(session->calls.back()->isActive());
+}
+
 TEST_F(CallControl, RecallsTheLastCallerIfItCanBeCalled)
 {
     farEndCloses(ring());

@@ -68,7 +68,11 @@ void OutgoingCall::setup()
 
 void OutgoingCall::onExit(const kelo::plex::Event& event)
 {
+    const auto call = m_call;
     CallMachine::onExit(event);
+    // No answer will end a call that was never dialled, and the session sends no refresh while one is active.
+    if (call && call->isActive() && call->getCallId() < 1)
+        call->close();
     m_session.reset();
     m_speechCall = false;
 }
