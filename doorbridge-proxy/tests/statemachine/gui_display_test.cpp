@@ -156,6 +156,7 @@ TEST_F(Display, ReportsVideoOnlyAfterItHasPlayedForAWhile)
     };
     endWith(pipeline::event::VideoPaused{});
     endWith(pipeline::event::Shutdown{});
+    endWith(Released{});
     endWith(SelectCamera{2});
 }
 

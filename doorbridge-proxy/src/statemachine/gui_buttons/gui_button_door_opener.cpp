@@ -68,6 +68,7 @@ void GuiButtonDoorOpener::setup()
 void GuiButtonDoorOpener::onEntry(const kelo::plex::Event&)
 {
     localEvent(event::Enable(getChannelId()));
+    m_automaticOpenTimer.reset(); // The door never opens for an earlier connection's call.
     forgetCall();
     localEvent(event::CheckDoorState{});
 }

@@ -148,6 +148,10 @@ void GuiDisplay::addVideoTransitions()
     addTransition(VideoStreamOn{}, media::Shutdown{},        VideoStreamOff{},      action(&M::hideVideo));
     addTransition(VideoStreamOn{}, calls::SelectCamera{},    VideoStreamOff{},      action(&M::hideVideo));
     addTransition(VideoStreamOn{}, media::VideoPaused{},     VideoStreamOff{},      action(&M::hideVideo));
+
+    // A `VideoPlaying` may still follow the last `Shutdown`, as when a camera is chosen just after the media failed.
+    addTransition(VideoStreamToOn{}, media::Released{}, VideoStreamOff{});
+    addTransition(VideoStreamOn{},   media::Released{}, VideoStreamOff{}, action(&M::hideVideo));
     // clang-format on
 }
 

@@ -85,6 +85,11 @@ TEST_F(DoorOpenerButton, NewConnectionKeepsTheAutomaticButNotTheCall)
     EXPECT_EQ(look(kDoor), "on 43");
     EXPECT_EQ(openingsAfter(PlayRingtone{}), 0);
     EXPECT_EQ(openingsAfter(m_doorCall), 1);
+
+    post(m_doorCall);
+    leave();
+    enter();
+    EXPECT_EQ(openingsAfter(), 0) << "however quickly the connection returns";
 }
 
 } // namespace
