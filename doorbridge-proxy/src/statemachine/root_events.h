@@ -8,8 +8,8 @@ class IZUBChannel;
 
 namespace kelo::zub::event {
 
-struct RegistrationSuccess : kelo::plex::EventImpl<RegistrationSuccess> {
-}; ///< The device stack has accepted the application.
+/// The device stack has accepted the application.
+struct RegistrationSuccess : kelo::plex::EventImpl<RegistrationSuccess> {};
 
 } // namespace kelo::zub::event
 

@@ -278,6 +278,7 @@ TEST_F(GatewayLogic, FourthRefreshEntersAReadyMachineThatACheckHasLeft)
         EXPECT_FALSE(takesCalls());
         sessionReports(session->onRegistrationRefreshed);
     }
+    EXPECT_THAT(session->log, ElementsAre("loadAllConfigurations()")) << "nothing rings without the melody list";
     EXPECT_TRUE(takesCalls());
 }
 

@@ -2,6 +2,7 @@
 
 #include "plex/dsc/configuration.h"
 #include "plex/dsc/dsc_events.h"
+#include "statemachine/connection/connection_state.h"
 #include "statemachine/gui_buttons/gui_button_events.h"
 #include "statemachine/ready/ready.h"
 #include "statemachine/root_events.h"
@@ -10,15 +11,6 @@ namespace ruv::connection::state {
 
 using kelo::plex::Event;
 using kelo::plex::StateImpl;
-
-/// A state that clients see.
-template <class S, StateCode Code>
-struct ConnectionState : StateImpl<S> {
-    void onEntry(const Event&) override
-    {
-        static_cast<Connection*>(this->getStateMachine())->publish(CONNECTION_STATE_DATAPOINT, static_cast<int>(Code));
-    }
-};
 
 struct Initial : StateImpl<Initial> {};
 struct Unregistered : ConnectionState<Unregistered, StateCode::Unregistered> {};

@@ -20,9 +20,6 @@ public:
     void onExit(const kelo::plex::Event&) override;
 
 private:
-    template <class, StateCode>
-    friend struct ConnectionState;
-
     /// The panel's address while it has no network.
     static constexpr const char* ANY_IP_ADDRESS = "0.0.0.0";
 

@@ -217,6 +217,8 @@ void Connection::checkReadyAfterRefresh()
     TRACE(Debug) << "!!!!!something is wrong. Registration is ok but Ready was not triggered, so do it now !!!!";
     m_refreshesWhileNotReady = 0;
     enterReady();
+    // The ready machine has missed the configuration, and rings nothing until it has heard of the melodies.
+    m_session->loadAllConfigurations();
 }
 
 } // namespace ruv::connection::state
