@@ -2,6 +2,8 @@
 
 #include "settings.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 namespace test {
@@ -66,6 +68,11 @@ std::vector<pid_t> Installation::children()
             found.push_back(child);
     }
     return found;
+}
+
+bool Installation::areMediaReleased()
+{
+    return readFile("/proc/thread-self/net/udp").find(fmt::format(":{:04X} ", kAudioPort)) == std::string::npos;
 }
 
 } // namespace test

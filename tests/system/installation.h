@@ -8,6 +8,8 @@ namespace test {
 /// A panel in gateway mode on one wire with the simulated gateway, whose address and login it has stored.
 class Installation {
 public:
+    static constexpr int kAudioPort = 10500;
+
     Installation();
     ~Installation();
 
@@ -25,6 +27,8 @@ public:
 
     /// The media children of `doorbridge`.
     std::vector<pid_t> children();
+    /// Whether no call's media hold their ports. A bell that has rung out may still have its child.
+    static bool areMediaReleased();
 
     Panel panel;
     gateway::SimulatedGateway gateway;

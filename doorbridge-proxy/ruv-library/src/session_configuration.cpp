@@ -263,7 +263,7 @@ void Session::command(int number, const std::string& text, Completion completion
 
 void Session::action(int actionType, int id, Completion completion)
 {
-    if (m_requestHandler)
+    if (m_requestHandler && getState() != STATE_CONNECTION_LOST)
         m_requestHandler->processAction(actionType, id, accounted(std::move(completion)));
     else if (completion)
         completion(false);

@@ -72,8 +72,11 @@ void ConfigurationChannel::processRequest(IRequest* request, int parameter, Requ
 
 void ConfigurationChannel::processAction(int actionType, int id, RequestCompletion completion)
 {
-    if (!admits("processAction"))
+    if (!admits("processAction")) {
+        if (completion)
+            completion(false);
         return;
+    }
     TRACE(Debug) << "do action";
     enqueue({nullptr, 0, std::make_shared<MsgCmdAction>(actionType, id), std::move(completion), kActionRetries});
 }

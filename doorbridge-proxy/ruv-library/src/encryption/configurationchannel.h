@@ -53,8 +53,8 @@ public:
     unsigned getNrOfRunningRequests() const;
     /// For trace lines only.
     void setRegisterId(int id) { m_registerId = id; }
-    /// From now on new requests are dropped and never complete. The queued ones go on, but the running attempt no
-    /// longer holds up the channel of the next session.
+    /// From now on new requests are dropped: an action completes with false at once, the others never. The queued ones
+    /// go on, but the running attempt no longer holds up the channel of the next session.
     void lockForDismission();
     /// The actions asked for so far get no further attempt, and complete with false when their turn comes.
     void abandonActions();

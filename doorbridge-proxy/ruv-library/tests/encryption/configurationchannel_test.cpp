@@ -335,11 +335,24 @@ TEST_F(ConfigChannel, OnceDismissedRefusesRequestsAndMakesWayForItsSuccessor)
     EXPECT_EQ(successor.attempts(), 1);
 
     line.serve({kAck});
-    EXPECT_THAT(results, ElementsAre(true));
+    EXPECT_THAT(results, ElementsAre(false, true));
     channel.lockForDismission();
     Line third;
     third.channel.processAction(1, 1, nullptr);
     EXPECT_EQ(third.attempts(), 0);
+}
+
+TEST_F(ConfigChannel, AbandonedActionsFailWithoutAnotherAttemptWhileOtherRequestsGoOn)
+{
+    channel.processAction(4, 0, noteResult());
+    channel.processAction(4, 0, noteResult());
+    channel.processCommand(8, "os: mac", noteResult());
+    channel.abandonActions();
+    EXPECT_THAT(results, ElementsAre(false, false));
+
+    line.serve({kAck});
+    EXPECT_THAT(results, ElementsAre(false, false, true));
+    EXPECT_EQ(line.attempts(), 2);
 }
 
 TEST_F(ConfigChannel, ATimerAlreadyUnderWayDoesNotEndTheNextAttempt)

@@ -1,0 +1,301 @@
+#include "system/installation.h"
+
+#include "settings.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+using namespace test::gateway;
+using testing::StartsWith;
+
+constexpr int kVideoPort = 11500;
+constexpr int kEntranceMelody = 3;
+constexpr int kHangUpIcon = 13;
+
+class GatewayCall : public testing::Test, public Installation {
+protected:
+    Ear bell() { return panel.hardware.listen("ringdevice"); }
+    Ear speaker() { return panel.hardware.listen("calldevice"); }
+
+    void hangUp()
+    {
+        ASSERT_TRUE(panel.client.awaitValue(iconOf(kCallButton), std::to_string(kHangUpIcon)));
+        panel.tap(kCallButton);
+    }
+
+    /// What must hold however a call has ended.
+    void expectIdleAfter(const Call& call)
+    {
+        panel.await(kDisplayState, Display::Idle);
+        EXPECT_TRUE(call.microphoneFallsSilent());
+        EXPECT_EQ(panel.client.get(kVideoShown), "0");
+        EXPECT_TRUE(eventually(areMediaReleased));
+    }
+
+    void expectNextDoorCallRings()
+    {
+        const Ear ear = bell();
+        ring();
+        EXPECT_TRUE(ear.awaitTone(melodyHz(kEntranceMelody)));
+    }
+};
+
+TEST_F(GatewayCall, DoorCallRingsShowsTalksOpensHangsUpAndIsRecalled)
+{
+    panel.store(ruv::keys::RECALL_TIMEOUT, "300");
+    connect();
+    const Ear ringing = bell();
+    const auto call = ring();
+    EXPECT_EQ(panel.client.get(kPeerName), "Entrance");
+    EXPECT_TRUE(ringing.awaitTone(melodyHz(kEntranceMelody)));
+    EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+    panel.await(kVideoShown, 1);
+    EXPECT_EQ(call.microphone().packets, 0);
+    EXPECT_FALSE(areMediaReleased());
+
+    const Ear voice = speaker();
+    accept(call);
+    panel.await(kDisplayState, Display::DoorCall);
+    EXPECT_EQ(call.microphone().sourcePort, kAudioPort);
+    EXPECT_TRUE(voice.awaitTone(kVoiceHz));
+    EXPECT_EQ(call.reinvite(), 200);
+
+    panel.tap(kDoorButton);
+    gateway.awaitRequest(Request::Action, kOpenDoor);
+    hangUp();
+    call.awaitBye();
+    panel.await(kDisplayState, Display::WaitForRecall);
+    EXPECT_TRUE(call.microphoneFallsSilent());
+
+    panel.tap(kCallButton);
+    const auto recall = gateway.awaitCall();
+    EXPECT_THAT(recall.progress().invite.uri, StartsWith("sip:TR-11@"));
+    panel.await(kDisplayState, Display::DoorCall);
+    EXPECT_TRUE(recall.hearsMicrophone());
+    recall.hangUp();
+    panel.await(kDisplayState, Display::WaitForRecall);
+    EXPECT_EQ(gateway.doorOpenings(), 1U);
+}
+
+TEST_F(GatewayCall, MissedCancelledAndMutedDoorCalls)
+{
+    connect();
+    const auto missed = ring("Back door");
+    missed.hangUp();
+    EXPECT_EQ(missed.awaitRefusal(), 487);
+    expectIdleAfter(missed);
+
+    const auto cancelledEarly = gateway.ring("Entrance");
+    cancelledEarly.hangUp();
+    cancelledEarly.awaitRefusal();
+    expectIdleAfter(cancelledEarly);
+
+    panel.tap(kMuteButton);
+    panel.await(ruv::RINGTONE_MUTE_DATAPOINT, 1);
+    const Ear ear = bell();
+    const auto muted = ring();
+    accept(muted);
+    EXPECT_TRUE(ear.heard().isSilent());
+    muted.hangUp();
+    expectIdleAfter(muted);
+
+    panel.tap(kMuteButton);
+    panel.await(ruv::RINGTONE_MUTE_DATAPOINT, 0);
+    expectNextDoorCallRings();
+}
+
+TEST_F(GatewayCall, CameraCallSwitchesCamerasAndGivesWayToADoorCall)
+{
+    connect();
+    panel.tap(kCameraButton);
+    const auto view = gateway.awaitCall();
+    EXPECT_THAT(view.progress().invite.uri, StartsWith("sip:CC-4@"));
+    panel.await(kDisplayState, Display::Camera);
+    panel.await(kVideoShown, 1);
+
+    // To the same format, to another one, and then a gap in the stream.
+    for (const int camera : {2, 3}) {
+        panel.menu("Cameras:" + std::to_string(camera));
+        panel.await(kVideoShown, 0);
+        panel.await(kCameraIndex, camera);
+        panel.await(kVideoShown, 1);
+        EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+    }
+    view.pauseVideo(true);
+    panel.await(kVideoShown, 0);
+    view.pauseVideo(false);
+    panel.await(kVideoShown, 1);
+    EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+    EXPECT_EQ(view.microphone().packets, 0);
+
+    const Ear ear = bell();
+    const auto call = ring();
+    view.awaitBye();
+    EXPECT_TRUE(ear.awaitTone(melodyHz(kEntranceMelody)));
+    accept(call);
+}
+
+TEST_F(GatewayCall, OutgoingCallsAreAnsweredRefusedOrRunOut)
+{
+    panel.store(ruv::keys::CAMERA_CALL_TIMEOUT, "3");
+    connect();
+
+    panel.tap(kFavoriteTwo);
+    const auto door = gateway.awaitCall();
+    panel.await(kDisplayState, Display::DoorCall);
+    EXPECT_TRUE(door.hearsMicrophone());
+    hangUp();
+    door.awaitBye();
+    expectIdleAfter(door);
+
+    gateway.setPickup(Pickup::Rings);
+    panel.menu("HomeStations:21");
+    const auto kitchen = gateway.awaitCall();
+    EXPECT_THAT(kitchen.progress().invite.uri, StartsWith("sip:IC-21@"));
+    panel.await(kDisplayState, Display::CallingHomeStation);
+    hangUp();
+    kitchen.awaitCancel();
+    expectIdleAfter(kitchen);
+
+    gateway.setPickup(Pickup::Busy);
+    panel.menu("DoorStations:12");
+    panel.await(kDisplayState, Display::Busy);
+    expectIdleAfter(gateway.awaitCall());
+
+    gateway.setPickup(Pickup::Stalls);
+    panel.menu("Cameras:2");
+    const auto stalled = gateway.awaitCall();
+    stalled.awaitCancel();
+    expectIdleAfter(stalled);
+    expectNextDoorCallRings();
+}
+
+TEST_F(GatewayCall, InternalAndFloorCallsRingTheirOwnMelodies)
+{
+    connect();
+    for (const auto& [station, melody] : {std::pair{"Kitchen", 5}, {"Studio", 6}}) {
+        const Ear ear = bell();
+        const auto call = gateway.ringFromInside(station);
+        panel.await(kDisplayState, Display::IncomingInternalCall);
+        EXPECT_EQ(panel.client.get(kPeerName), station);
+        EXPECT_TRUE(ear.awaitTone(melodyHz(melody)));
+        accept(call);
+        panel.await(kDisplayState, Display::InternalCall);
+        call.hangUp();
+        expectIdleAfter(call);
+    }
+
+    Ear ear = bell();
+    EXPECT_EQ(gateway.ringFloor("Landing").awaitRefusal(), 603);
+    panel.await(kFloorCall, "Landing");
+    EXPECT_TRUE(ear.awaitTone(melodyHz(7)));
+    EXPECT_TRUE(ear.awaitSilence());
+
+    ear = bell();
+    gateway.announceFloorCall("Back door");
+    panel.await(kFloorCall, "Back door");
+    EXPECT_TRUE(ear.awaitTone(melodyHz(4)));
+}
+
+TEST_F(GatewayCall, FavouriteKeysAndTheMenuRunActionsAndSwitchForwardings)
+{
+    gateway.change([](Building& building) { building.favouriteKeys[2] = {4, "32-52"}; });
+    connect();
+
+    panel.tap(kFavoriteOne);
+    EXPECT_EQ(gateway.awaitRequest(Request::Action, kRunAction).parameter, 41);
+    panel.menu("Actions:42");
+    EXPECT_EQ(gateway.awaitRequest(Request::Action, kRunAction, 2).parameter, 42);
+
+    panel.await(ruv::FORWARDINGS_ACTIVE_DATAPOINT, 1);
+    panel.tap(kFavoriteTwo);
+    panel.await(ruv::FORWARDINGS_ACTIVE_DATAPOINT, 0);
+    EXPECT_FALSE(gateway.building().forwardings[1].active);
+    EXPECT_EQ(gateway.doorOpenings(), 0U);
+}
+
+TEST_F(GatewayCall, AutomaticOpensOnlyForTheGatewaysDoorCallAndNeverTwice)
+{
+    gateway.change([](Building& building) { building.doorOpenerAutomatic = true; });
+    connect();
+    panel.menu("DoorOpenerAutomatic:Status:On");
+    panel.await(iconOf(kDoorButton), 43);
+
+    // The gateway acknowledges the opening, but its close of the exchange never arrives.
+    gateway.setFaults({.drop = [](const SipMessage& message) { return message.body.starts_with("04"); }});
+    const auto call = ring();
+    gateway.awaitRequest(Request::Action, kOpenDoor);
+    gateway.sendMessageFromOtherHost("050E");
+    accept(call);
+    call.hangUp();
+    expectIdleAfter(call);
+    gateway.setFaults({});
+
+    // Neither a ring request outside a door call nor an internal call opens it. Each lasts longer than the automatic
+    // waits.
+    gateway.announce(Event::PlayRingTone);
+    const auto internal = gateway.ringFromInside("Kitchen");
+    accept(internal);
+    internal.hangUp();
+    panel.await(kDisplayState, Display::InternalCall);
+    expectIdleAfter(internal);
+    panel.tap(kFavoriteOne);
+    gateway.awaitRequest(Request::Action, kRunAction);
+    EXPECT_EQ(gateway.doorOpenings(), 1U);
+}
+
+TEST_F(GatewayCall, KilledMediaChildOrTakenPortEndsTheCall)
+{
+    connect();
+    const auto call = ring();
+    accept(call);
+    panel.await(kVideoShown, 1);
+    for (const pid_t child : children())
+        kill(child, SIGKILL);
+    call.awaitBye();
+    expectIdleAfter(call);
+
+    {
+        const UdpSocket squatter({"0.0.0.0", kVideoPort});
+        const auto refused = gateway.ring("Entrance");
+        EXPECT_EQ(refused.awaitRefusal(), 603);
+        expectIdleAfter(refused);
+    }
+    expectNextDoorCallRings();
+}
+
+TEST_F(GatewayCall, LostAckEndsTheCall)
+{
+    connect();
+    gateway.setFaults({.drop = [](const SipMessage& message) { return message.method == "ACK"; }});
+    const auto call = ring();
+    panel.tap(kCallButton);
+    panel.await(kDisplayState, Display::Busy);
+    expectIdleAfter(call);
+    EXPECT_EQ(call.microphone().packets, 0);
+
+    gateway.setFaults({});
+    expectNextDoorCallRings();
+}
+
+TEST_F(GatewayCall, CallCanBeEndedWhenTheGatewayHasVanished)
+{
+    connect();
+    const auto call = ring();
+    accept(call);
+    gateway.setFaults({.silent = true});
+    gateway.restart();
+    hangUp();
+    panel.await(kDisplayState, Display::WaitForRecall);
+
+    gateway.setFaults({});
+    expectIdleAfter(call);
+    expectNextDoorCallRings();
+}
+
+} // namespace

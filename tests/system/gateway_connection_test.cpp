@@ -1,0 +1,158 @@
+#include "system/installation.h"
+
+#include "settings.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+using namespace test::gateway;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using testing::Pair;
+
+constexpr auto kResult = ruv::CONNECTION_STATUS_DATAPOINT;
+/// A refresh, and the time that its answer may take.
+constexpr auto kRefreshPatience = 25s + kPatience;
+
+class GatewayConnection : public testing::Test, public Installation {
+protected:
+    Client::Texts menu(const std::string& set) { return panel.client.parameters(ruv::MENU_CHANNEL, set); }
+
+    void request(const std::string& text) { panel.client.set(ruv::CONNECTION_REQUEST_DATAPOINT, text); }
+
+    void expectDoorOpenerWorks()
+    {
+        const auto before = gateway.doorOpenings();
+        panel.tap(kDoorButton);
+        gateway.awaitRequest(Request::Action, kOpenDoor, before + 1);
+    }
+};
+
+TEST_F(GatewayConnection, LoadsTheConfigurationFollowsChangesAndDisconnects)
+{
+    panel.root.write("/opt/userdata/trace_config", "doorbridge 6 fffff 0\n");
+    connect();
+    EXPECT_THAT(menu("Cameras"),
+                ElementsAre(Pair("1", "Entrance camera"), Pair("2", "Garden camera"), Pair("3", "Garage camera")));
+    EXPECT_THAT(menu("DoorStations"), ElementsAre(Pair("11", "Entrance"), Pair("12", "Back door")));
+    EXPECT_THAT(menu("HomeStations"), ElementsAre(Pair("21", "Kitchen"), Pair("22", "Studio")));
+    EXPECT_THAT(menu("InternalCalls"), Contains(Pair("Count", "2")));
+    EXPECT_THAT(menu("RingTones"), Contains(Pair("3", "Melodie 3")));
+    EXPECT_EQ(panel.root.read("/opt/userdata/ruv/wav/10.wav"), gateway.building().melodies[10]);
+
+    gateway.change([](Building& building) { building.actions[1].name = "Gate"; });
+    gateway.announce(Event::ConfigurationChanged);
+    panel.await(kDisplayState, Display::Configure);
+    panel.await(kDisplayState, Display::Idle);
+    EXPECT_THAT(menu("Actions"), ElementsAre(Pair("41", "Stair light"), Pair("42", "Gate")));
+
+    request("0");
+    panel.await(kDisplayState, Display::Stopped);
+    gateway.awaitUnregistered();
+    panel.await(kConnectionState, ConnectionState::Unregistered);
+    EXPECT_EQ(panel.client.get(kResult), "1");
+
+    request("1");
+    awaitConnected();
+    expectDoorOpenerWorks();
+    EXPECT_THAT(panel.doorbridge().output(), HasSubstr("VERBOSE"));
+    EXPECT_THAT(panel.doorbridge().output(), Not(HasSubstr(kPassword)));
+}
+
+TEST_F(GatewayConnection, ReportsAWrongPasswordAndTakesTheRightOneFromAClient)
+{
+    panel.store(ruv::keys::PASSWORD, "wrong");
+    start();
+    request("1");
+    panel.await(kResult, ruv::connection::kLoginRejected);
+
+    panel.client.setMetadata(ruv::CONNECTION_CHANNEL, {{ruv::keys::PASSWORD, kPassword}});
+    awaitConnected();
+    EXPECT_EQ(panel.client.appValue(ruv::APP_NAME, ruv::keys::PASSWORD), kPassword);
+}
+
+TEST_F(GatewayConnection, KeepsTryingASilentGateway)
+{
+    gateway.setFaults({.silent = true});
+    start();
+    request("1");
+    panel.await(kResult, ruv::connection::kRegistrationTimedOut);
+
+    gateway.setFaults({});
+    awaitConnected();
+    expectDoorOpenerWorks();
+    EXPECT_TRUE(gateway.isRegistered());
+}
+
+TEST_F(GatewayConnection, ComesBackAfterAGatewayRestartWithoutOpeningTheDoorForAnOldPress)
+{
+    connect();
+    gateway.setFaults({.silent = true});
+    gateway.restart();
+    // Pressed when the unanswered refresh is under way, shortly before the connection is given up.
+    const auto registers = gateway.received("REGISTER").size();
+    ASSERT_TRUE(eventually([&] { return gateway.received("REGISTER").size() > registers; }, kRefreshPatience));
+    panel.tap(kDoorButton);
+    panel.tap(kDoorButton);
+    panel.await(kConnectionState, ConnectionState::ConnectionLost);
+
+    gateway.setFaults({});
+    awaitConnected(kRefreshPatience);
+    gateway.awaitIdle();
+    EXPECT_EQ(gateway.doorOpenings(), 0U);
+    expectDoorOpenerWorks();
+    accept(ring());
+}
+
+TEST_F(GatewayConnection, ComesBackWhenTheNetworkGoesDuringACallAndReturns)
+{
+    connect();
+    const auto call = ring();
+    accept(call);
+
+    gateway.setLinkUp(false);
+    panel.client.setIpAddress("0.0.0.0");
+    panel.await(kConnectionState, ConnectionState::ConnectionLost);
+    EXPECT_TRUE(eventually(areMediaReleased));
+
+    gateway.setLinkUp(true);
+    panel.client.setIpAddress(kPanelAddress);
+    awaitConnected();
+    expectDoorOpenerWorks();
+    accept(ring());
+    EXPECT_TRUE(gateway.isRegistered());
+}
+
+TEST_F(GatewayConnection, DirectIpModeWithAutoAnswerTakesACallWithoutRegistering)
+{
+    panel.store(ruv::keys::DIRECT_IP_CALL, "1");
+    panel.store(ruv::keys::TEST_MODE_AUTO_ANSWER, "1");
+    start();
+    panel.connect();
+
+    const auto call = ring();
+    call.awaitAnswered();
+    EXPECT_TRUE(call.hearsMicrophone());
+    EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+
+    // There is no channel to the gateway, which must not block the button.
+    panel.tap(kDoorButton);
+    panel.tap(kDoorButton);
+    EXPECT_TRUE(
+        eventually([&] { return panel.doorbridge().output().find("action command failed") != std::string::npos; }));
+    EXPECT_THAT(gateway.received("REGISTER"), testing::IsEmpty());
+}
+
+TEST(Mode, AnUnknownOneIsRefused)
+{
+    Process doorbridge({buildPath("bin/doorbridge")}, {"DOORBRIDGE_MODE=real"});
+    EXPECT_EQ(doorbridge.awaitExit(), 2);
+    EXPECT_THAT(doorbridge.output(), HasSubstr("DOORBRIDGE_MODE must be"));
+}
+
+} // namespace
