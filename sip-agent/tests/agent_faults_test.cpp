@@ -176,13 +176,15 @@ TEST_F(AgentWithFaults, AnswersOnlyToTheSender)
     EXPECT_THAT(heard(), StartsWith("SIP/2.0 200"));
 }
 
-TEST_F(AgentWithFaults, DropsTruncatedAndOversizedDatagrams)
+TEST_F(AgentWithFaults, DropsTruncatedOversizedAndMultipartDatagrams)
 {
     const std::string message = request("MESSAGE", 1);
     for (std::size_t size = message.find("Content-Length"); size-- > 0;)
         agent->receive(message.substr(0, size), kPeer);
     agent->receive(message.substr(0, message.size() - 1), kPeer);
     send(message + std::string(60000, 'x'));
+    send(message.substr(0, message.find("Content-Type")) + "c:  Multipart/mixed;boundary=b\r\n\r\n--b\r\n" +
+         "Content-Type: a/b\r\nContent-Type: a/b\r\n\r\n0501\r\n--b--\r\n");
 
     send(request("MESSAGE", 2));
     EXPECT_EQ(callIdOf(*next(kMessageNew).request), "2@door");

@@ -113,26 +113,26 @@ int Agent::port() const
 std::optional<Event> Agent::waitForEvent(std::optional<std::chrono::milliseconds> patience)
 {
     const Clock::time_point deadline = patience ? Clock::now() + *patience : kNever;
-    for (;;) {
-        std::unique_lock lock(m_mutex);
-        if (std::exchange(m_core->interrupted, false))
-            return std::nullopt;
-
-        // One datagram a round, so that a flood starves neither the timers nor the other threads.
-        if (const auto datagram = m_core->events.empty() ? receiveDatagram(m_core->socket.get()) : std::nullopt)
-            m_core->receive(datagram->bytes, datagram->source);
+    std::unique_lock lock(m_mutex);
+    // One datagram a round, so that a flood starves neither the timers nor the other threads.
+    for (bool patient = true; patient && m_core->events.empty(); patient = Clock::now() < deadline) {
         const Clock::time_point nextTimer = m_core->runTimers();
-        if (!m_core->events.empty()) {
-            Event event = std::move(m_core->events.front());
-            m_core->events.pop_front();
-            return event;
-        }
+        if (!m_core->events.empty() || std::exchange(m_core->interrupted, false))
+            break;
 
         lock.unlock();
-        if (Clock::now() >= deadline)
-            return std::nullopt;
         m_core->sleepUntil(std::min(nextTimer, deadline));
+        const auto datagram = receiveDatagram(m_core->socket.get());
+        lock.lock();
+        if (datagram)
+            m_core->receive(datagram->bytes, datagram->source);
     }
+
+    if (m_core->events.empty())
+        return std::nullopt;
+    Event event = std::move(m_core->events.front());
+    m_core->events.pop_front();
+    return event;
 }
 
 void Agent::interrupt()

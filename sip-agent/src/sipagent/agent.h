@@ -32,7 +32,7 @@ public:
 
     /// Nothing after `patience` or an `interrupt`.
     std::optional<Event> waitForEvent(std::optional<std::chrono::milliseconds> patience = std::nullopt);
-    /// Ends the current wait, or else the next.
+    /// Ends the current wait, or else the next that finds no event.
     void interrupt();
     /// Takes a datagram as if it had come to the port.
     void receive(std::string_view datagram, const Endpoint& source);

@@ -9,6 +9,24 @@ namespace sip {
 
 namespace {
 
+/// oSIP takes a message that is cut off between two headers for a whole one.
+bool hasEndOfHeaders(std::string_view bytes)
+{
+    return bytes.find("\n\r\n") != bytes.npos || bytes.find("\n\n") != bytes.npos;
+}
+
+/// oSIP leaks memory on the headers of a malformed body part, which any host could repeat until none is left.
+bool announcesMultipart(std::string_view bytes)
+{
+    constexpr std::string_view kType = "multipart";
+    for (std::size_t colon = bytes.find(':'); colon != bytes.npos; colon = bytes.find(':', colon + 1)) {
+        const std::size_t value = bytes.find_first_not_of(" \t\r\n", colon + 1);
+        if (value != bytes.npos && equalsIgnoringCase(bytes.substr(value, kType.size()), kType))
+            return true;
+    }
+    return false;
+}
+
 bool isComplete(const osip_message& message)
 {
     const auto* via = static_cast<const osip_via_t*>(osip_list_get(&message.vias, 0));
@@ -25,10 +43,8 @@ bool isComplete(const osip_message& message)
 
 Message parseDatagram(std::string_view bytes, const Endpoint& source)
 {
-    // oSIP takes a message that is cut off between two headers for a whole one.
-    const bool headersEnd = bytes.find("\n\r\n") != bytes.npos || bytes.find("\n\n") != bytes.npos;
     osip_message_t* parsed = nullptr;
-    if (!headersEnd || osip_message_init(&parsed) != OSIP_SUCCESS)
+    if (!hasEndOfHeaders(bytes) || announcesMultipart(bytes) || osip_message_init(&parsed) != OSIP_SUCCESS)
         return nullptr;
     Message message(parsed);
     if (osip_message_parse(parsed, bytes.data(), bytes.size()) != OSIP_SUCCESS || !isComplete(*message))

@@ -11,8 +11,8 @@
 
 namespace sip {
 
-/// Null unless the bytes are a SIP message with all the headers that identify it. A request's top Via is marked with
-/// its source, to which the answers then go.
+/// Null unless the bytes are a SIP message with all the headers that identify it and at most one body. A request's top
+/// Via is marked with its source, to which the answers then go.
 Message parseDatagram(std::string_view bytes, const Endpoint& source);
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

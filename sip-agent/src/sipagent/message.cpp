@@ -41,13 +41,8 @@ Sdp parseSdp(const std::string& text)
 
 Sdp sdpOf(const osip_message& message)
 {
-    for (const osip_body_t* body : elements<osip_body_t>(message.bodies)) {
-        if (!body->body || !isSdp(body->content_type ? body->content_type : message.content_type))
-            continue;
-        if (Sdp sdp = parseSdp(std::string(body->body, body->length)))
-            return sdp;
-    }
-    return nullptr;
+    const auto body = isSdp(message.content_type) ? bodyOf(message) : std::nullopt;
+    return body ? parseSdp(*body) : nullptr;
 }
 
 void setBody(osip_message& message, const char* contentType, std::string_view body)

@@ -53,7 +53,7 @@ std::optional<std::string> bodyOf(const osip_message& message);
 
 /// Null unless the text is a session description.
 Sdp parseSdp(const std::string& text);
-/// The first body that is a session description, or null.
+/// Null unless the body is a session description.
 Sdp sdpOf(const osip_message& message);
 
 /// The body goes out byte for byte.
