@@ -1,7 +1,9 @@
 #include "sipagent/composer.h"
 
+#include <cstdint>
 #include <fmt/format.h>
-#include <random>
+#include <sys/random.h>
+#include <system_error>
 
 namespace sip {
 
@@ -39,8 +41,12 @@ void setTag(osip_from_t& address, const std::string& tag)
 
 std::string randomToken()
 {
-    std::random_device random("/dev/urandom");
-    return fmt::format("{:08x}{:08x}", random(), random());
+    std::uint64_t bits = 0;
+    while (getrandom(&bits, sizeof bits, 0) != sizeof bits) {
+        if (errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+    return fmt::format("{:016x}", bits);
 }
 
 Message Composer::request(const char* method, const std::string& from, const std::string& to,
