@@ -6,6 +6,7 @@
 #include "traceconfig.h"
 
 #include <atomic>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -95,10 +96,12 @@ protected:
     /// `handleMessage`.
     virtual void handleChildEnded() = 0;
 
+    /// Waits for the thread to be under way. A fork follows at once, and must not copy the locks of a starting thread.
     void startReceiving()
     {
         m_running = true;
         m_receiveThread = std::thread(&GstController::receiveLoop, this);
+        m_receiving.wait();
     }
 
     /// Needs `m_mutex`.
@@ -176,6 +179,7 @@ private:
 
     void receiveLoop()
     {
+        m_receiving.count_down();
         while (m_running) {
             m_waiter.wait(kPatience);
             const std::lock_guard lock(m_mutex);
@@ -196,6 +200,7 @@ private:
     std::unique_ptr<GstClient> m_client;
     std::unique_ptr<ChildProcess> m_child;
     std::thread m_receiveThread;
+    std::latch m_receiving{1};
     std::atomic<bool> m_running = false;
 };
 

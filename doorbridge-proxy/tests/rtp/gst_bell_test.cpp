@@ -4,7 +4,10 @@
 #include "rtp/gst_bell_controller.h"
 
 #include <csignal>
-#include <sys/resource.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace {
@@ -202,21 +205,34 @@ TEST_F(BellChild, LeavesNoRequestForTheNext)
     EXPECT_EQ(trace.count("GstBell start pipeline."), 0);
 }
 
+TEST_F(BellChild, ReportsAFailedForkAndTriesAgain)
+{
+    std::thread([this] {
+        // The filter holds for this thread only.
+        sock_filter refuseClone[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOMEM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog filter{std::size(refuseClone), refuseClone};
+        ASSERT_EQ(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter), 0);
+        bell->playSilence();
+    }).join();
+    EXPECT_EQ(trace.count("failed to fork:  Cannot allocate memory"), 1);
+    EXPECT_THAT(reports.all(), ElementsAre(Stopped));
+
+    bell->playSilence();
+    EXPECT_TRUE(reports.await({Playing}));
+}
+
 TEST_F(BellChild, IsNotForkedForWhatItCannotPlay)
 {
     bell->pause();
     bell->stop();
     bell->play(std::string(508, 'x'), false);
 
-    rlimit descriptors{};
-    getrlimit(RLIMIT_NOFILE, &descriptors);
-    const rlimit none{0, descriptors.rlim_max};
-    setrlimit(RLIMIT_NOFILE, &none);
-    bell->playSilence();
-    setrlimit(RLIMIT_NOFILE, &descriptors);
-
-    EXPECT_EQ(trace.count("failed to fork:  Too many open files"), 1);
-    EXPECT_THAT(reports.all(), ElementsAre(Stopped, Stopped, Stopped));
+    EXPECT_THAT(reports.all(), ElementsAre(Stopped, Stopped));
     EXPECT_THAT(test::children(), testing::IsEmpty());
 
     std::string longest = melody(500);

@@ -1,6 +1,7 @@
 #include "rtp/gst_pipeline_controller.h"
 
 #include "media_rig.h"
+#include "rtp/gst_handles.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -134,18 +135,29 @@ TEST_F(MediaChild, PassesOverShortAndMisdirectedMessagesAndCutsALongAddress)
     EXPECT_EQ(trace.count("remoteIPAddress = 0123456789abcdef|"), 1);
 }
 
-TEST_F(MediaChild, StartsWhileAnotherThreadTracesAndMakesElements)
+TEST_F(MediaChild, StartsWhileAnotherThreadIsMakingAnElement)
 {
-    ruv::GstFactory::preload({"queue"});
-    const std::jthread busy([](const std::stop_token& stop) {
-        while (!stop.stop_requested()) {
-            gst_object_unref(ruv::GstFactory::createElement("queue", "busy"));
-            TRACE(Info) << "busy";
-            std::this_thread::yield();
-        }
+    static std::latch making(1);
+    const auto dawdle = [](GTypeInstance*, gpointer) {
+        making.count_down();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    const auto describe = [](gpointer type, gpointer) {
+        gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(type), "Slow", "Generic", "Slow to make", "Tests");
+    };
+    const GType slow = g_type_register_static_simple(GST_TYPE_BIN, "Slow", sizeof(GstBinClass), describe,
+                                                     sizeof(GstBin), dawdle, GTypeFlags{});
+    gst_element_register(nullptr, "slow", GST_RANK_NONE, slow);
+    controller.emplace(test::kPorts);
+
+    std::latch started(1);
+    const std::jthread maker([&] {
+        const ruv::gst::Element element = ruv::gst::hold(ruv::GstFactory::createElement("slow", "slow"));
+        started.wait();
     });
-    for (int time = 0; time < 10; ++time)
-        ASSERT_TRUE(start());
+    making.wait();
+    EXPECT_TRUE(run(*controller));
+    started.count_down();
 }
 
 } // namespace
