@@ -229,8 +229,8 @@ milliseconds GstGainControl::measureExecutionTime(milliseconds timeBase)
 
 void GstGainControl::startHangover(const Event&, const State&, const State& to)
 {
-    TRACE(Debug) << "Do hangover timeout.";
     const milliseconds hangover = asDelay(getParameters().hangoverTime);
+    TRACE(Debug) << "Do hangover timeout.";
     kelo::plex::stateCast<state::Hangover>(to).m_hangoverEnd = Clock::now() + hangover;
     dispatchEventDelayed(event::HangoverFinished{}, hangover);
 }

@@ -67,7 +67,7 @@ TEST_F(GainControl, ResumesDampingBelowTheVolumeThatTheDecayHasReached)
 
 TEST_F(GainControl, IgnoresTheTimeOutOfAHangoverThatAnAttackCutShort)
 {
-    GstGainControl::setParameters({.hangoverTime = 1000, .attackLut = {0.5}});
+    GstGainControl::setParameters({.hangoverTime = 2000, .attackLut = {0.5}});
     control->checkLevel(1.0);
     ASSERT_TRUE(feedUntil(0.0, "Do hangover timeout."));
     GstGainControl::setParameters({.hangoverTime = kNever, .attackLut = {0.5}});

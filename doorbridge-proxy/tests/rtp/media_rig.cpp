@@ -1,6 +1,6 @@
 #include "media_rig.h"
 
-#include <gst/gst.h>
+#include "rtp/gst_handles.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -8,6 +8,28 @@
 #include <mqueue.h>
 
 namespace test {
+
+namespace {
+
+/// GStreamer's elements, pads, buses and messages that are alive in this process.
+std::vector<std::string> liveObjects()
+{
+    GList* tracers = gst_tracing_get_active_tracers();
+    if (!tracers)
+        throw std::runtime_error("GStreamer's leak tracer is missing");
+    GstStructure* report = nullptr;
+    g_signal_emit_by_name(tracers->data, "get-live-objects", &report);
+    g_list_free_full(tracers, gst_object_unref);
+
+    std::vector<std::string> objects;
+    const GValue* list = gst_structure_get_value(report, "live-objects-list");
+    for (guint index = 0; index < gst_value_list_get_size(list); ++index)
+        objects.emplace_back(ruv::gst::Text(g_strdup_value_contents(gst_value_list_get_value(list, index))).get());
+    gst_structure_free(report);
+    return objects;
+}
+
+} // namespace
 
 UdpPort::UdpPort(int port, const char* address) : m_socket(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
 {
@@ -53,7 +75,9 @@ std::vector<std::string> descriptorsOf(pid_t process)
 
 MediaRig::MediaRig()
 {
+    setenv("GST_TRACERS", "leaks(filters=\"GstElement,GstPad,GstBus,GstMessage\",log-leaks-on-deinit=false)", 1);
     gst_init(nullptr, nullptr);
+    unsetenv("GST_TRACERS");
     g_log_set_always_fatal(G_LOG_LEVEL_CRITICAL);
     Trace::setMasks({});
 }
@@ -67,6 +91,7 @@ bool MediaRig::run(ruv::IGstPipeline& pipeline)
 void MediaRig::expectNothingLeft()
 {
     EXPECT_THAT(children(), testing::IsEmpty());
+    EXPECT_THAT(liveObjects(), testing::IsEmpty());
     for (const int port : {kPorts.videoPort, kPorts.videoPort + 1, kPorts.audioPort, kPorts.audioPort + 1})
         EXPECT_TRUE(UdpPort(port).isBound()) << port;
     for (const char* name : {"/pipelinesend", "/pipelinereceive", "/bellsend", "/bellreceive"})

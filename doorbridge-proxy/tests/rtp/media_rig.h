@@ -47,7 +47,7 @@ protected:
     /// Gives `pipeline` its callback and starts it.
     [[nodiscard]] bool run(ruv::IGstPipeline& pipeline);
 
-    /// No child, bound port or message queue is left.
+    /// No child, GStreamer object, bound port or message queue is left.
     static void expectNothingLeft();
 
     TempRoot root;
