@@ -7,16 +7,17 @@ if(BUILD_TESTING)
     add_custom_target(unit_tests)
 endif()
 
-# panel_add_test(<name> [ISOLATED] SOURCES <file>... [LIBRARIES <target>...] [PROGRAMS <target>...])
+# panel_add_test(<name> [ISOLATED] [MANUAL] SOURCES <file>... [LIBRARIES <target>...] [PROGRAMS <target>...])
 #
 # One test program; ctest runs each of its cases in a process of its own. ISOLATED cases get their own network, IPC
 # and process namespaces, which whatever opens a port or a message queue or starts a program needs; they carry the
-# label "system", the others "unit". PROGRAMS are the targets that the cases start or load.
+# label "system", the others "unit". PROGRAMS are the targets that the cases start or load. A MANUAL program is
+# built with the others, but left to a script of its own to run.
 function(panel_add_test name)
     if(NOT BUILD_TESTING)
         return()
     endif()
-    cmake_parse_arguments(PARSE_ARGV 1 arg "ISOLATED" "" "SOURCES;LIBRARIES;PROGRAMS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "ISOLATED;MANUAL" "" "SOURCES;LIBRARIES;PROGRAMS")
 
     add_executable(${name} ${arg_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test-bin)
@@ -32,6 +33,8 @@ function(panel_add_test name)
     if(arg_PROGRAMS)
         add_dependencies(${name} ${arg_PROGRAMS})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${label} TIMEOUT 300)
+    if(NOT arg_MANUAL)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+            PROPERTIES LABELS ${label} TIMEOUT 300)
+    endif()
 endfunction()

@@ -5,10 +5,10 @@
 
 namespace test::gateway {
 
-std::string toneWav(int hz)
+std::string toneWav(int hz, std::chrono::milliseconds length)
 {
     std::string samples;
-    for (int i = 0; i < kSampleRateHz / 2; ++i)
+    for (int i = 0; i < kSampleRateHz * length.count() / 1000; ++i)
         samples += littleEndian(toneSample(hz, i), 2);
 
     const int size = static_cast<int>(samples.size());

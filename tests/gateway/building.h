@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,8 +66,8 @@ constexpr int melodyHz(int number)
     return 500 + 100 * number;
 }
 
-/// A WAV file with half a second of one tone.
-std::string toneWav(int hz);
+/// A WAV file of one tone.
+std::string toneWav(int hz, std::chrono::milliseconds length = std::chrono::milliseconds(500));
 
 /// What the gateway is configured with. Lists are sent in their order here; a later change reaches the panel with its
 /// next load. Ids are unlike positions and unlike each other, so that a mix-up shows.

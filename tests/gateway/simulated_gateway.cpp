@@ -143,7 +143,14 @@ Call SimulatedGateway::awaitCall(Patience patience)
 {
     const auto called = [this] { return !m_unclaimedCalls.empty(); };
     m_loop.await("the panel to call", called, patience);
-    return m_loop.locked([this] {
+    return nextCall().value();
+}
+
+std::optional<Call> SimulatedGateway::nextCall()
+{
+    return m_loop.locked([this]() -> std::optional<Call> {
+        if (m_unclaimedCalls.empty())
+            return std::nullopt;
         const Call call(m_loop, *m_unclaimedCalls.front());
         m_unclaimedCalls.pop_front();
         return call;

@@ -64,6 +64,8 @@ public:
     void setPickup(Pickup pickup);
     /// The oldest call of the panel's that no `awaitCall` has returned yet. Whom it is for: `progress().invite.uri`.
     Call awaitCall(Patience patience = kPatience);
+    /// The same without waiting.
+    std::optional<Call> nextCall();
 
     /// What came through the channel, oldest first and refused ones included; `code` narrows it.
     std::vector<Request> requests(Request::Type type, std::optional<int> code = {});
