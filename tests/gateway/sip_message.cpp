@@ -12,6 +12,9 @@ namespace test::gateway {
 
 namespace {
 
+// Before any thread exists: a product in this process shares the parser's tables.
+[[maybe_unused]] const int kParserInitialised = parser_init();
+
 std::string textOf(const char* text)
 {
     return text ? text : "";
@@ -67,7 +70,6 @@ std::string contentText(const Content& content)
 
 std::optional<SipMessage> SipMessage::parse(const std::string& text)
 {
-    [[maybe_unused]] static const int initialised = parser_init();
     osip_message_t* raw = nullptr;
     osip_message_init(&raw);
     const kelo::CHandle<osip_message_t, osip_message_free> sip(raw);

@@ -1,0 +1,147 @@
+#include "gateway_client.h"
+
+namespace test::gateway {
+namespace {
+
+using ruv::IBaseCall;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class ClientCalls : public GatewayClient {
+protected:
+    ClientCalls() { connectAndLoad(); }
+
+    /// Takes the reported call and accepts it.
+    std::shared_ptr<IBaseCall> accept(const Call& far)
+    {
+        auto call = reports.takeCall();
+        reports.takeUntil("showing");
+        call->ringing();
+        call->answer(200);
+        far.awaitAnswered();
+        return call;
+    }
+
+    Call dial(const std::shared_ptr<IBaseCall>& call)
+    {
+        session->addCall(call->dial(), call);
+        return gateway.awaitCall();
+    }
+};
+
+TEST_F(ClientCalls, EachKindOfCallerIsReportedAsWhatItIs)
+{
+    gateway.ring("Entrance");
+    EXPECT_THAT(reports.takeUntil("showing"), ElementsAre("door call Entrance: melody 3", "showing camera 1"));
+    gateway.ring("Back door");
+    EXPECT_THAT(reports.takeUntil("showing"), ElementsAre("door call Back door: melody 4", "showing camera 0"));
+    gateway.ringFromInside("Kitchen");
+    EXPECT_THAT(reports.takeUntil("showing"), ElementsAre("internal call Kitchen: melody 5", "showing camera 0"));
+    gateway.ringFromInside("Studio");
+    EXPECT_THAT(reports.takeUntil("showing"), ElementsAre("panel call Studio: melody 6", "showing camera 0"));
+
+    EXPECT_EQ(gateway.ringFloor("Landing").awaitRefusal(), 603);
+    EXPECT_THAT(reports.take(), ElementsAre("floor call Landing: melody 7"));
+}
+
+TEST_F(ClientCalls, ADoorCallRingsWithItsSdpAndOutlivesALostAckAndAReinvite)
+{
+    gateway.setFaults({.repetition = 1, .drop = [lost = 0](const SipMessage& message) mutable {
+                           return message.isRequest("ACK") && lost++ == 0;
+                       }});
+    const Call far = gateway.ring("Entrance");
+    const auto call = accept(far);
+    EXPECT_THAT(far.progress().panelSdp, HasSubstr("c=IN IP4 192.0.2.2\r\nt=0 0\r\nm=audio 10500 RTP/AVP 0 \r\n"));
+    ASSERT_TRUE(reaches(call, IBaseCall::ACCEPTED));
+
+    EXPECT_EQ(far.reinvite(), 200);
+    call->requestKeyframe();
+    EXPECT_EQ(gateway.awaitRequest(Request::Command, kPanelInfo, 2).text, "video: setKeyframe");
+    EXPECT_THAT(openDoor(), ElementsAre("opened true"));
+    EXPECT_EQ(call->getState(), IBaseCall::ACCEPTED);
+
+    call->terminate();
+    far.awaitBye();
+    EXPECT_TRUE(reaches(call, IBaseCall::CLOSED));
+}
+
+TEST_F(ClientCalls, TheCallerCancelsOrHangsUpAndThenRefreshesGoOn)
+{
+    const Call cancelled = gateway.ring("Entrance");
+    const auto missed = reports.takeCall();
+    reports.takeUntil("showing");
+    cancelled.hangUp();
+    EXPECT_EQ(cancelled.awaitRefusal(), 487);
+    EXPECT_TRUE(reaches(missed, IBaseCall::CANCELLED));
+
+    const Call far = gateway.ring("Entrance");
+    const auto call = accept(far);
+    far.hangUp();
+    EXPECT_TRUE(reaches(call, IBaseCall::CLOSED));
+
+    openDoor();
+    session->refreshRegistration();
+    gateway.awaitRegistrations(2);
+}
+
+TEST_F(ClientCalls, ACallLastsAsLongAsTheGatewayKeepsItAlive)
+{
+    const Call far = gateway.ring("Entrance");
+    const auto call = accept(far);
+    clock->advance(100s);
+    gateway.announce(Event::CallsGoOn);
+    gateway.awaitIdle();
+    clock->advance(139s);
+    EXPECT_TRUE(call->isActive());
+
+    clock->advance(1s);
+    EXPECT_EQ(call->getState(), IBaseCall::CLOSED);
+    far.awaitBye();
+}
+
+TEST_F(ClientCalls, EachOutgoingCallGoesToItsAddress)
+{
+    gateway.setFaults({.challengesEverything = true});
+    const std::vector<std::pair<std::string, std::function<std::shared_ptr<IBaseCall>()>>> targets = {
+        {"sip:TR-11@192.0.2.1", [&] { return session->callDoorByName("Entrance"); }},
+        {"sip:CC-9@192.0.2.1", [&] { return session->callCam(3); }},
+        {"sip:IC-21@192.0.2.1", [&] { return session->callInternal(21); }},
+        {"sip:studio@192.0.2.1", [&] { return session->callInternalByName("Studio"); }},
+        {"sip:RI@192.0.2.1", [&] { return session->recallGateway(); }},
+    };
+    for (const auto& [uri, create] : targets) {
+        SCOPED_TRACE(uri);
+        const auto call = create();
+        ASSERT_TRUE(call);
+        const Call far = dial(call);
+        EXPECT_EQ(far.progress().invite.uri, uri);
+        far.awaitAnswered();
+        ASSERT_TRUE(reaches(call, IBaseCall::ACCEPTED));
+        EXPECT_TRUE(call->getRemoteSdp());
+
+        call->terminate();
+        far.awaitBye();
+        EXPECT_TRUE(reaches(call, IBaseCall::CLOSED));
+    }
+}
+
+TEST_F(ClientCalls, AnOutgoingCallEndsWhenBusyOrUnanswered)
+{
+    gateway.setPickup(Pickup::Busy);
+    const auto busy = session->callDoor(11);
+    dial(busy);
+    EXPECT_TRUE(reaches(busy, IBaseCall::REJECTED));
+
+    for (const Pickup pickup : {Pickup::Rings, Pickup::Stalls}) {
+        gateway.setPickup(pickup);
+        const auto call = session->callDoor(11);
+        call->setTimeout(30s);
+        const Call far = dial(call);
+        clock->advance(30s);
+        far.awaitCancel();
+        EXPECT_FALSE(call->isActive());
+    }
+}
+
+} // namespace
+} // namespace test::gateway

@@ -1,0 +1,109 @@
+#include "gateway_client.h"
+
+#include "session.h"
+
+namespace test::gateway {
+namespace {
+
+using testing::ElementsAre;
+
+using ClientRegistration = GatewayClient;
+
+TEST_F(ClientRegistration, TellsAWrongPasswordARefusalAndSilenceApart)
+{
+    startSession("wrong");
+    EXPECT_THAT(reports.takeUntil("registration"), ElementsAre("registration failure 1"));
+
+    gateway.setFaults({.registrationRefusal = 403});
+    startSession();
+    EXPECT_THAT(reports.takeUntil("registration"), ElementsAre("registration failure 2"));
+
+    gateway.setFaults({.silent = true});
+    startSession();
+    session->handleRegistrationTimeout(session->getRegisterId());
+    EXPECT_THAT(reports.take(), ElementsAre("registration failure 0"));
+}
+
+TEST_F(ClientRegistration, NoticesALostGatewayAndRegistersWithTheRestartedOne)
+{
+    connectAndLoad();
+    EXPECT_EQ(gateway.received("REGISTER").back().expiresSeconds, 60);
+    session->refreshRegistration();
+    EXPECT_THAT(reports.takeUntil("refreshed"), ElementsAre("refreshed"));
+
+    gateway.setLinkUp(false);
+    session->refreshRegistration();
+    session->handleRegistrationTimeout(session->getRegisterId());
+    EXPECT_THAT(reports.take(), ElementsAre("lost"));
+
+    gateway.restart();
+    gateway.setLinkUp(true);
+    session->refreshRegistration();
+    reports.takeUntil("reconnected");
+    EXPECT_TRUE(gateway.isRegistered());
+    EXPECT_EQ(openDoor().back(), "opened true");
+}
+
+TEST_F(ClientRegistration, UnregistersAfterItsLastRequestAndCall)
+{
+    connectAndLoad();
+    const Call far = gateway.ring("Entrance");
+    reports.takeCall()->ringing();
+    reports.takeUntil("showing");
+
+    gateway.setFaults({.delay = 20ms});
+    session->doAction(kDoorOpener, reports.noteResult("opened"), 0);
+    session->lockForDismission();
+    session->doUnregister(reports.note("unregistered"));
+
+    EXPECT_THAT(reports.takeUntil("unregistered"), ElementsAre("opened true", "unregistered"));
+    EXPECT_EQ(far.awaitRefusal(), 603);
+    gateway.awaitUnregistered();
+}
+
+TEST_F(ClientRegistration, ASessionThatIsDestroyedUnregisters)
+{
+    connect();
+    session.reset();
+    gateway.awaitUnregistered();
+}
+
+TEST_F(ClientRegistration, AReplacedSessionNeitherReportsNorUnregistersItsSuccessor)
+{
+    connect();
+    auto replaced = session;
+    replaced->lockForDismission();
+    connectAndLoad();
+
+    gateway.announce(Event::PlayRingTone);
+    gateway.awaitIdle();
+    gateway.ring("Entrance");
+    EXPECT_THAT(reports.takeUntil("showing"),
+                ElementsAre("play ring tone", "door call Entrance: melody 3", "showing camera 1"));
+
+    replaced.reset();
+    EXPECT_THAT(openDoor(), ElementsAre("opened true"));
+    EXPECT_TRUE(gateway.isRegistered());
+}
+
+TEST_F(ClientRegistration, ADirectSessionTakesCallsWithoutRegistering)
+{
+    session = std::make_shared<ruv::Session>(true);
+    session->setEventFactory(&reports);
+    session->doRegister(reports.note("ready"), {}, {}, {});
+    EXPECT_THAT(openDoor(), ElementsAre("ready", "start", "end", "opened false"));
+
+    const Call far = gateway.ring("Entrance");
+    const auto call = reports.takeCall();
+    call->ringing();
+    call->answer(200);
+    far.awaitAnswered();
+    call->requestKeyframe();
+    call->terminate();
+    far.awaitBye();
+    EXPECT_TRUE(gateway.received("REGISTER").empty());
+    EXPECT_TRUE(gateway.received("MESSAGE").empty());
+}
+
+} // namespace
+} // namespace test::gateway
