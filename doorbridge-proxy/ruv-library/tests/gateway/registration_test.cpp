@@ -44,21 +44,25 @@ TEST_F(ClientRegistration, NoticesALostGatewayAndRegistersWithTheRestartedOne)
     EXPECT_EQ(openDoor().back(), "opened true");
 }
 
-TEST_F(ClientRegistration, UnregistersAfterItsLastRequestAndCall)
+TEST_F(ClientRegistration, UnregistersAfterItsLastRequestAndCallAndGivesUpWaitingActions)
 {
     connectAndLoad();
     const Call far = gateway.ring("Entrance");
     reports.takeCall()->ringing();
     reports.takeUntil("showing");
 
-    gateway.setFaults({.delay = 20ms});
+    gateway.setFaults({.drop = [](const SipMessage& message) { return message.body.starts_with("02"); }});
+    session->requestConfiguration(ruv::ITEM_DOOR_AUTOMATIC_STATE);
     session->doAction(kDoorOpener, reports.noteResult("opened"), 0);
     session->lockForDismission();
     session->doUnregister(reports.note("unregistered"));
-
-    EXPECT_THAT(reports.takeUntil("unregistered"), ElementsAre("opened true", "unregistered"));
     EXPECT_EQ(far.awaitRefusal(), 603);
+    EXPECT_TRUE(gateway.isRegistered());
+
+    gateway.setFaults({});
+    EXPECT_THAT(reports.takeUntil("unregistered"), ElementsAre("automatic false", "opened false", "unregistered"));
     gateway.awaitUnregistered();
+    EXPECT_EQ(gateway.doorOpenings(), 0u);
 }
 
 TEST_F(ClientRegistration, ASessionThatIsDestroyedUnregisters)
