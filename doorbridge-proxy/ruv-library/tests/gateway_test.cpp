@@ -1,6 +1,7 @@
 #include "gateway.h"
 
 #include "gateway/simulated_gateway.h"
+#include "sip/siphandler.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace simulated = test::gateway;
 
 TEST(Gateway, HandsOverOnlyASessionThatHasRegisteredAndKeepsNone)
 {
+    SipHandler::instance(); // It rewrites the tables of oSIP, which the simulated gateway reads on its own thread.
     simulated::SimulatedGateway farEnd;
     std::promise<SESSION_FAILURE> failure;
     std::promise<int> stateWhenHandedOver;
