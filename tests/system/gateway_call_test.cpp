@@ -16,6 +16,7 @@ using testing::StartsWith;
 constexpr int kVideoPort = 11500;
 constexpr int kEntranceMelody = 3;
 constexpr int kHangUpIcon = 13;
+constexpr int kAutomaticIcon = 43;
 
 class GatewayCall : public testing::Test, public Installation {
 protected:
@@ -162,6 +163,14 @@ TEST_F(GatewayCall, OutgoingCallsAreAnsweredRefusedOrRunOut)
     kitchen.awaitCancel();
     expectIdleAfter(kitchen);
 
+    panel.menu("HomeStations:22");
+    const auto studio = gateway.awaitCall();
+    studio.answer();
+    panel.await(kDisplayState, Display::InternalCall);
+    EXPECT_TRUE(studio.hearsMicrophone());
+    studio.hangUp();
+    expectIdleAfter(studio);
+
     gateway.setPickup(Pickup::Busy);
     panel.menu("DoorStations:12");
     panel.await(kDisplayState, Display::Busy);
@@ -224,29 +233,36 @@ TEST_F(GatewayCall, AutomaticOpensOnlyForTheGatewaysDoorCallAndNeverTwice)
     gateway.change([](Building& building) { building.doorOpenerAutomatic = true; });
     connect();
     panel.menu("DoorOpenerAutomatic:Status:On");
-    panel.await(iconOf(kDoorButton), 43);
+    panel.await(iconOf(kDoorButton), kAutomaticIcon);
 
     // The gateway acknowledges the opening, but its close of the exchange never arrives.
     gateway.setFaults({.drop = [](const SipMessage& message) { return message.body.starts_with("04"); }});
     const auto call = ring();
     gateway.awaitRequest(Request::Action, kOpenDoor);
-    gateway.sendMessageFromOtherHost("050E");
-    accept(call);
-    call.hangUp();
-    expectIdleAfter(call);
+    panel.await(iconOf(kDoorButton), kAutomaticIcon);
     gateway.setFaults({});
 
-    // Neither a ring request outside a door call nor an internal call opens it. Each lasts longer than the automatic
-    // waits.
+    // The visitor rings again, first as the gateway tells it and then as another host does.
     gateway.announce(Event::PlayRingTone);
+    gateway.awaitRequest(Request::Action, kOpenDoor, 2);
+    panel.await(iconOf(kDoorButton), kAutomaticIcon);
+    gateway.sendMessageFromOtherHost("050E");
+    call.hangUp();
+    // The way to idle takes longer than the automatic waits.
+    expectIdleAfter(call);
+    EXPECT_EQ(gateway.doorOpenings(), 2U);
+
+    // Neither a ring request while idle nor one during an internal call opens it.
+    gateway.announce(Event::PlayRingTone);
+    gateway.awaitIdle();
     const auto internal = gateway.ringFromInside("Kitchen");
     accept(internal);
+    gateway.announce(Event::PlayRingTone);
+    gateway.awaitIdle();
     internal.hangUp();
-    panel.await(kDisplayState, Display::InternalCall);
     expectIdleAfter(internal);
-    panel.tap(kFavoriteOne);
-    gateway.awaitRequest(Request::Action, kRunAction);
-    EXPECT_EQ(gateway.doorOpenings(), 1U);
+    gateway.awaitIdle();
+    EXPECT_EQ(gateway.doorOpenings(), 2U);
 }
 
 TEST_F(GatewayCall, KilledMediaChildOrTakenPortEndsTheCall)
@@ -283,9 +299,16 @@ TEST_F(GatewayCall, LostAckEndsTheCall)
     expectNextDoorCallRings();
 }
 
-TEST_F(GatewayCall, CallCanBeEndedWhenTheGatewayHasVanished)
+TEST_F(GatewayCall, CallEndsByItselfOrCanBeEndedWhenTheGatewayHasVanished)
 {
+    panel.store(ruv::keys::DOOR_CALL_TIMEOUT, "4");
     connect();
+    panel.menu("DoorStations:11");
+    const auto forgotten = gateway.awaitCall();
+    forgotten.awaitAnswered();
+    gateway.restart();
+    expectIdleAfter(forgotten);
+
     const auto call = ring();
     accept(call);
     gateway.setFaults({.silent = true});

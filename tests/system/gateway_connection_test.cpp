@@ -123,8 +123,12 @@ TEST_F(GatewayConnection, ComesBackWhenTheNetworkGoesDuringACallAndReturns)
     gateway.setLinkUp(true);
     panel.client.setIpAddress(kPanelAddress);
     awaitConnected();
+    EXPECT_TRUE(call.microphoneFallsSilent());
     expectDoorOpenerWorks();
-    accept(ring());
+    const Ear bell = panel.hardware.listen("ringdevice");
+    const auto next = ring();
+    EXPECT_TRUE(bell.awaitTone(melodyHz(3)));
+    accept(next);
     EXPECT_TRUE(gateway.isRegistered());
 }
 

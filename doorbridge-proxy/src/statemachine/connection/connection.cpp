@@ -72,6 +72,7 @@ void Connection::setup()
     addTransition(Registering{},             event::Success{},             WaitForRegisterChannels{}, action(&M::requestRegisterChannels));
     addTransition(Registering{},             event::Failed{},              Unregistered{},            action(&M::forgetDisconnect));
     addTransition(WaitForRegisterChannels{}, EnableRegisterChannelsDone{}, ReadyConfig{},             action(&M::loadGatewayConfiguration));
+    addTransition(WaitForRegisterChannels{}, event::UpdateRegistration{},  WaitForRegisterChannels{}, action(&M::doUpdateProlongation));
     addTransition(ReadyConfig{},             event::EndConfigure{},        Registered{},              action(&M::onConfigurationDone));
     addTransition(ReadyConfig{},             event::UpdateRegistration{},  ReadyConfig{},             action(&M::doUpdateProlongation));
     addTransition(Registered{},              event::UpdateRegistration{},  Registered{},              action(&M::updateRegistration));
