@@ -25,7 +25,9 @@ std::vector<std::string> liveObjects()
     const GValue* list = gst_structure_get_value(report, "live-objects-list");
     for (guint index = 0; index < gst_value_list_get_size(list); ++index)
         objects.emplace_back(ruv::gst::Text(g_strdup_value_contents(gst_value_list_get_value(list, index))).get());
-    gst_structure_free(report);
+    // The report takes the objects over without a reference of its own.
+    if (objects.empty())
+        gst_structure_free(report);
     return objects;
 }
 
