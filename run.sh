@@ -83,7 +83,7 @@ start() {
     local name=$1 deadline=$((SECONDS + 60))
     shift
     : >"$logs/$name.log"
-    setsid setpriv --pdeathsig TERM "$build/bin/$name" >>"$logs/$name.log" 2>&1 9>&- &
+    setsid setpriv --pdeathsig TERM env --default-signal=INT "$build/bin/$name" >>"$logs/$name.log" 2>&1 9>&- &
     names[$!]=$name
     started=("$!" "${started[@]}")
     until "$@"; do
@@ -116,7 +116,7 @@ is_published() {
 claim_root
 if [ -z "${PANEL_BUILD:-}" ]; then
     install_packages 9>&-
-    build_preset release --target devlinkd devlink doorbridge demo_media >&2 9>&-
+    build_preset release --target devlinkd devlink doorbridge callbook demo_media >&2 9>&-
 fi
 lay_out_root
 
@@ -124,6 +124,9 @@ trap stop_all EXIT
 trap 'exit 0' INT TERM HUP
 start devlinkd grep -q "listening on" "$logs/devlinkd.log"
 start doorbridge is_published 500004
+# Variables with such common names may have been set for something else.
+IP=127.0.0.1 PORT=8182 LOG_LEVEL=6 LOG_ENABLE_CONSOLE=true \
+    start callbook grep -q "Connected to the server" "$logs/callbook.log"
 
 if $console; then
     echo "The picture is in $PANEL_ROOT/video90.jpg, the logs are in $logs."

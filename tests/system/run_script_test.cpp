@@ -90,7 +90,7 @@ TEST_F(RunScript, ASecondCopyAndATakenPortAreRefusedAndAKilledScriptTakesItsProg
     Process third = launch();
     EXPECT_EQ(third.awaitExit(), 1);
     EXPECT_THAT(third.output(), HasSubstr("8182"));
-    EXPECT_EQ(programs().size(), 2U);
+    EXPECT_EQ(programs().size(), 3U);
 
     first.signal(SIGKILL);
     EXPECT_TRUE(eventually([] { return programs().empty(); }));
