@@ -33,6 +33,12 @@ protected:
         return found;
     }
 
+    void TearDown() override
+    {
+        for (const std::string program : {"devlinkd", "doorbridge"})
+            EXPECT_THAT(root.read("/var/log/" + program + ".log"), testing::Not(HasSubstr("Sanitizer:")));
+    }
+
     TempRoot root;
 };
 
