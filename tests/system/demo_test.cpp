@@ -58,6 +58,11 @@ const std::string kAac = "audiotestsrc num-buffers=43 ! avenc_aac ! mux. ";
 
 TEST_F(Demo, ADoorCallRingsIsAcceptedHungUpAndRecalledAndTheNextOneRingsAgain)
 {
+    // Two minutes of melody, so that only the answer can end it.
+    constexpr int kBellHz = 500;
+    run({"gst-launch-1.0", "-q", "audiotestsrc", "freq=" + std::to_string(kBellHz), "num-buffers=1000", "!",
+         "audio/x-raw,rate=8000", "!", "wavenc", "!", "filesink",
+         "location=" + panel.root.path(kMedia).string() + "/ringtones/Bell.wav"});
     panel.store("RecallTimeout", "300");
     start();
     const Ear bell = hardware.listen("ringdevice");
@@ -65,7 +70,7 @@ TEST_F(Demo, ADoorCallRingsIsAcceptedHungUpAndRecalledAndTheNextOneRingsAgain)
 
     ring();
     EXPECT_EQ(panel.client.get(kPeerName), media::kDoor.name);
-    EXPECT_TRUE(bell.awaitTone(media::kRingtones[0].hertz));
+    EXPECT_TRUE(bell.awaitTone(kBellHz));
     EXPECT_TRUE(hardware.awaitMovingPicture());
     EXPECT_EQ(hardware.frameColour(), media::kDoor.colour);
     panel.await(kVideoShown, 1);
@@ -75,7 +80,6 @@ TEST_F(Demo, ADoorCallRingsIsAcceptedHungUpAndRecalledAndTheNextOneRingsAgain)
     panel.await(kDisplayState, Display::DoorCall);
     EXPECT_TRUE(speaker.awaitTone(media::kDoor.hertz));
     EXPECT_TRUE(bell.awaitSilence());
-    EXPECT_LT(bell.heard().duration(), 5500ms) << "the melody has played to its end";
 
     panel.tap(kCallButton);
     panel.await(kDisplayState, Display::WaitForRecall);
