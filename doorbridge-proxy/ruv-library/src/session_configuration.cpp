@@ -121,7 +121,7 @@ bool Session::getGatewayStatusFlag()
 void Session::createItems()
 {
     const auto reportTo = [this](auto operation, auto... leading) {
-        return [=, this](const auto&... values) { report(operation, leading..., values...); };
+        return [=, this](const auto&... values) { this->report(operation, leading..., values...); };
     };
     m_requests[ITEM_FUNCTION_KEY_1] = std::make_unique<FavoritKey>(1, reportTo(&Listener::functionKeyUpdate, 1));
     m_requests[ITEM_FUNCTION_KEY_2] = std::make_unique<FavoritKey>(2, reportTo(&Listener::functionKeyUpdate, 2));

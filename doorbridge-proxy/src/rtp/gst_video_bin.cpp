@@ -38,7 +38,8 @@ bool isAmidStickyEvents(GstPadProbeInfo* info)
     if (!(GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM))
         return false;
     GstEvent* event = gst_pad_probe_info_get_event(info);
-    return GST_EVENT_IS_STICKY(event) && GST_EVENT_TYPE(event) != GST_EVENT_STREAM_START;
+    const GstEventType type = GST_EVENT_TYPE(event);
+    return (gst_event_type_get_flags(type) & GST_EVENT_TYPE_STICKY) && type != GST_EVENT_STREAM_START;
 }
 
 /// With a `complaint`, the element is set to NULL first.

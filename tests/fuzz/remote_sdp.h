@@ -1,0 +1,20 @@
+#pragma once
+
+#include "rtp/remote_audio.h"
+#include "sip/sdp.h"
+#include "sipagent/message.h"
+#include "sipagent/udp.h"
+
+namespace fuzz {
+
+/// Does all that the panel does with the far end's description, and returns the answer to it.
+inline std::optional<std::string> useRemoteSdp(const sip::Sdp& sdp)
+{
+    if (!sdp)
+        return std::nullopt;
+    sip::toText(*sdp);
+    ruv::readRemoteAudio(*sdp);
+    return ruv::sdpAnswer(*sdp, sip::kLoopbackAddress);
+}
+
+} // namespace fuzz
