@@ -190,6 +190,25 @@ TEST_F(AgentWithFaults, DropsTruncatedOversizedAndMultipartDatagrams)
     EXPECT_EQ(callIdOf(*next(kMessageNew).request), "2@door");
 }
 
+TEST_F(AgentWithFaults, RefusesListsOfThousandsOfElements)
+{
+    const auto crowded = [](std::string text, std::string_view after, std::string_view element) {
+        const std::size_t position = text.find(after) + after.size();
+        for (int count = 0; count < 2000; ++count)
+            text.insert(position, element);
+        return text;
+    };
+    const std::string invite = request("INVITE", 1);
+    for (const char* element : {";a", "\r\nAllow:a", "\ra:"})
+        agent->receive(crowded(invite, ";tag=a", element), kPeer);
+    agent->receive(crowded(invite, ";lr>", ",<a:b>"), kPeer);
+    EXPECT_EQ(agent->load(), 0u);
+
+    const std::string offer = invite.substr(invite.find("v=0"));
+    EXPECT_TRUE(parseSdp(offer));
+    EXPECT_FALSE(parseSdp(crowded(offer, "RTP/AVP", " 0")));
+}
+
 TEST_F(AgentWithFaults, SurvivesAFloodOfGarbledDatagramsWithinBounds)
 {
     std::mt19937 random(1);

@@ -9,6 +9,9 @@ namespace sip {
 
 namespace {
 
+/// An INVITE with its offer has about a hundred.
+constexpr int kMaxSeparators = 512;
+
 /// oSIP takes a message that is cut off between two headers for a whole one.
 bool hasEndOfHeaders(std::string_view bytes)
 {
@@ -44,7 +47,8 @@ bool isComplete(const osip_message& message)
 Message parseDatagram(std::string_view bytes, const Endpoint& source)
 {
     osip_message_t* parsed = nullptr;
-    if (!hasEndOfHeaders(bytes) || announcesMultipart(bytes) || osip_message_init(&parsed) != OSIP_SUCCESS)
+    if (!hasEndOfHeaders(bytes) || announcesMultipart(bytes) || hasTooManyElements(bytes, ",;&\r\n") ||
+        osip_message_init(&parsed) != OSIP_SUCCESS)
         return nullptr;
     Message message(parsed);
     if (osip_message_parse(parsed, bytes.data(), bytes.size()) != OSIP_SUCCESS || !isComplete(*message))
@@ -57,6 +61,11 @@ Message parseDatagram(std::string_view bytes, const Endpoint& source)
         osip_message_fix_last_via_header(parsed, source.address.c_str(), source.port);
     }
     return message;
+}
+
+bool hasTooManyElements(std::string_view text, std::string_view separators)
+{
+    return std::ranges::count_if(text, [&](char c) { return separators.find(c) != separators.npos; }) > kMaxSeparators;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)

@@ -15,6 +15,10 @@ namespace sip {
 /// Via is marked with its source, to which the answers then go.
 Message parseDatagram(std::string_view bytes, const Endpoint& source);
 
+/// oSIP builds its lists in quadratic time: one datagram of thousands of tiny elements would hold up the agent for a
+/// quarter of a second, and keep more than a megabyte.
+bool hasTooManyElements(std::string_view text, std::string_view separators);
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 /// Empty if the parameter is absent or has no value.

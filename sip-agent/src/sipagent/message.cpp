@@ -30,7 +30,7 @@ std::optional<std::string> bodyOf(const osip_message& message)
 Sdp parseSdp(const std::string& text)
 {
     sdp_message_t* parsed = nullptr;
-    if (sdp_message_init(&parsed) != OSIP_SUCCESS)
+    if (hasTooManyElements(text, " \r\n") || sdp_message_init(&parsed) != OSIP_SUCCESS)
         return nullptr;
     Sdp sdp(parsed, sdp_message_free);
 
