@@ -239,7 +239,8 @@ void ConfigurationChannel::onMessageNew(const Message& message)
 
 void ConfigurationChannel::onKeyStage(const ConfigMessageBody& body)
 {
-    if (m_exchange->expected != BODY_STATE_KEY_STAGE_2)
+    // After a close the attempt is bound to be repeated: a request sent now could open a door twice.
+    if (m_exchange->closed || m_exchange->expected != BODY_STATE_KEY_STAGE_2)
         return;
     if (const auto block = decipher(body, m_exchange->key)) {
         m_exchange->key = keyFromBlock(*block);

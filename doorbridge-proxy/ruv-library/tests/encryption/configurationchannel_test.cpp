@@ -304,6 +304,18 @@ TEST_F(ConfigChannel, IgnoresBodiesOutOfStageAndRepeatsAfterAnEarlyClose)
     EXPECT_THAT(results, ElementsAre(true));
 }
 
+TEST_F(ConfigChannel, SendsNoRequestIntoAnExchangeThatIsAlreadyClosed)
+{
+    channel.processAction(1, 1, noteResult());
+    line.say("0400"); // the late close of an earlier exchange
+    line.sendKeyStage();
+    line.confirmLast();
+    ASSERT_THAT(line.sent, ElementsAre(StartsWith("01"), StartsWith("01")));
+
+    line.serve({kAck});
+    EXPECT_THAT(results, ElementsAre(true));
+}
+
 TEST_F(ConfigChannel, WaitsForAnotherChannelUntilThatIsDestroyed)
 {
     auto previous = std::make_unique<Line>();
