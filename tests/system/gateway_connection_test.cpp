@@ -132,6 +132,17 @@ TEST_F(GatewayConnection, ComesBackWhenTheNetworkGoesDuringACallAndReturns)
     EXPECT_TRUE(gateway.isRegistered());
 }
 
+TEST_F(GatewayConnection, RingsWithAStoredMelodyWhenTheGatewayServesNone)
+{
+    panel.root.write("/opt/userdata/ruv/wav/7.wav", toneWav(melodyHz(7)));
+    gateway.setMelodyFaults({.list = ""});
+    connect();
+
+    const Ear bell = panel.hardware.listen("ringdevice");
+    ring();
+    EXPECT_TRUE(bell.awaitTone(melodyHz(7)));
+}
+
 TEST_F(GatewayConnection, DirectIpModeWithAutoAnswerTakesACallWithoutRegistering)
 {
     panel.store(ruv::keys::DIRECT_IP_CALL, "1");
