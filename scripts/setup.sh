@@ -7,10 +7,15 @@ listed_packages() {
     sed -n "1,${last}p" packages.txt | grep -E '^[a-z0-9]'
 }
 
-# Installs the listed packages that are missing. Leaves apt alone when there are none.
+# Installs the listed packages that are missing.
 install_packages() {
+    install_missing $(listed_packages "$@")
+}
+
+# Installs those of the named packages that are missing. Leaves apt alone when there are none.
+install_missing() {
     local package missing=() as_root=()
-    for package in $(listed_packages "$@"); do
+    for package in "$@"; do
         [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] || missing+=("$package")
     done
     [ ${#missing[@]} -gt 0 ] || return 0
