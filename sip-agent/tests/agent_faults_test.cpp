@@ -245,6 +245,18 @@ TEST_F(AgentWithFaults, SurvivesAFloodOfGarbledDatagramsWithinBounds)
     EXPECT_EQ(callIdOf(*next(kMessageNew).request), "-1@door");
 }
 
+TEST_F(AgentWithFaults, AHostThatKeepsCallingLeavesRoomForTheOthers)
+{
+    for (int call = 0; call < 100; ++call)
+        agent->receive(request("INVITE", call), kPeer);
+    EXPECT_THAT(heardAll(), HasSubstr("SIP/2.0 486"));
+    while (agent->waitForEvent(0ms)) {
+    }
+
+    agent->receive(request("INVITE", 100), {"127.0.0.2", kPeer.port});
+    EXPECT_EQ(next(kCallInvite).source, "127.0.0.2");
+}
+
 TEST_F(AgentWithFaults, FollowsTheLocalAddressAndOutlivesTheNetwork)
 {
     const auto ip = [](const std::string& arguments) { test::run({"sh", "-c", "ip " + arguments}); };

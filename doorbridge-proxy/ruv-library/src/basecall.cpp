@@ -132,12 +132,16 @@ int BaseCall::dial()
         return -1;
 
     sip::Sdp offer;
-    return createCall(m_user, m_from, m_to, offer, [&](int callId) {
+    const int result = createCall(m_user, m_from, m_to, offer, [&](int callId) {
         follow(callId);
         TRACE(Debug) << "dialing..." << Trace::Value("m_callId", callId);
         const std::lock_guard lock(m_mutex);
         m_localSdp = offer;
     });
+    // A time-out on another thread may have come too early to find a call id.
+    if (result > 0 && m_terminateRequested)
+        terminate();
+    return result;
 }
 
 void BaseCall::releaseReference()

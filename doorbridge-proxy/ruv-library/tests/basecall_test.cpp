@@ -22,11 +22,16 @@ protected:
             call->setStateCallback(nullptr);
     }
 
-    void dial(const std::vector<std::string>& steps)
+    void prepare(const std::vector<std::string>& steps)
     {
         sipp.emplace(m_root.path(), steps);
         call = BaseCall::outgoing("panel", "sip:TR-1@127.0.0.1", S::kUri, 0, {});
         watch();
+    }
+
+    void dial(const std::vector<std::string>& steps)
+    {
+        prepare(steps);
         ASSERT_GT(call->dial(), 0);
     }
 
@@ -117,6 +122,16 @@ TEST_F(CallWithSipp, TellsARefusalFromItsOwnCancel)
     dial({S::expect("INVITE"), S::reply(100), S::expect("CANCEL"), S::reply(200), S::reply(487, "", "1 INVITE"),
           S::expect("ACK")});
     call->terminate();
+    EXPECT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
+TEST_F(CallWithSipp, CancelsAnInviteThatLeftAfterItsTermination)
+{
+    prepare({S::expect("INVITE"), S::reply(100), S::expect("CANCEL"), S::reply(200), S::reply(487, "", "1 INVITE"),
+             S::expect("ACK")});
+    call->terminate();
+    call->dial();
     EXPECT_TRUE(reaches(IBaseCall::CLOSED));
     EXPECT_TRUE(sipp->succeeds());
 }

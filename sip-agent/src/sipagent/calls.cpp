@@ -10,6 +10,8 @@ namespace {
 
 /// Beyond this many, callers hear "busy".
 constexpr std::size_t kMaxCalls = 64;
+/// A host that keeps calling must not make the line busy for the others.
+constexpr std::ptrdiff_t kMaxCallsPerHost = 16;
 /// An INVITE to which the application never reacts is refused after this time.
 constexpr auto kUnattendedTime = 180s;
 
@@ -144,7 +146,9 @@ void Calls::onInvite(int tid, const osip_message& invite, const Endpoint& source
     const auto isSameCall = [callId = callIdOf(invite), tag = tagOf(*invite.from)](const Call& call) {
         return call.dialog && callId == call.dialog->call_id && tag == view(call.dialog->remote_tag);
     };
-    if (const bool merged = find(isSameCall); merged || m_calls.size() >= kMaxCalls) {
+    const auto isSameHost = [&](const auto& entry) { return entry.second.peer.address == source.address; };
+    const bool busy = m_calls.size() >= kMaxCalls || std::ranges::count_if(m_calls, isSameHost) >= kMaxCallsPerHost;
+    if (const bool merged = find(isSameCall); merged || busy) {
         m_transactions.respond(tid, merged ? kLoopDetected : kBusyHere);
         return;
     }

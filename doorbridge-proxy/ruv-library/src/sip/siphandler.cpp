@@ -12,6 +12,10 @@ namespace ruv {
 
 namespace {
 
+/// With this many waiting for SipWorker the port is not read, so that a flood is dropped by the kernel and takes no
+/// memory.
+constexpr std::size_t kMaxQueuedEvents = 256;
+
 std::unique_ptr<sip::Agent> createAgent(int port)
 {
     try {
@@ -109,9 +113,10 @@ void SipHandler::whileLoop()
         if (!event)
             continue;
         TRACE(Debug) << "get sip event" << Trace::Value("this", this) << Trace::Value("event->tid", event->tid);
-        const std::lock_guard lock(m_queueMutex);
+        std::unique_lock lock(m_queueMutex);
         m_eventQueue.push_back(std::move(*event));
         m_queueCondition.notify_all();
+        m_queueCondition.wait(lock, [this] { return m_eventQueue.size() < kMaxQueuedEvents || !m_running; });
     }
     TRACE(Debug) << "finishing Sip Event Worker";
 }
@@ -125,6 +130,7 @@ void SipHandler::worker()
         std::unique_lock lock(m_queueMutex);
         m_queueCondition.wait(lock, [this] { return !m_eventQueue.empty() || !m_running; });
         const std::deque<sip::Event> events = std::exchange(m_eventQueue, {});
+        m_queueCondition.notify_all();
         lock.unlock();
 
         for (const sip::Event& event : events) {
