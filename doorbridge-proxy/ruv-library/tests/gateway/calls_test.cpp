@@ -76,6 +76,8 @@ TEST_F(ClientCalls, TheCallerCancelsOrHangsUpAndThenRefreshesGoOn)
 
     const Call far = gateway.ring("Entrance");
     const auto call = accept(far);
+    session->refreshRegistration();
+    EXPECT_EQ(trace.count("call exists, no refresh registration will be done"), 1);
     far.hangUp();
     EXPECT_TRUE(reaches(call, IBaseCall::CLOSED));
 

@@ -91,6 +91,22 @@ TEST_F(ClientConfiguration, AChangedConfigurationIsLoadedAnew)
                 testing::IsSupersetOf({"automatic true", "action 41 Porch light", "action 42 Garage door"}));
 }
 
+TEST_F(ClientConfiguration, TwoQueuedReloadsEndOnceAndKeepTheCameraIndexes)
+{
+    connectAndLoad();
+    gateway.setFaults({.drop = [](const SipMessage& message) { return message.body.starts_with("02"); }});
+    session->requestConfiguration(ruv::ITEM_ACTIONS);
+    for (const char* event : {"0501", "0501", "050E"})
+        gateway.sendMessage(event);
+    reports.takeUntil("play ring tone");
+    session->doAction(kDoorOpener, reports.noteResult("opened"), 0);
+
+    gateway.setFaults({});
+    EXPECT_THAT(reports.takeUntil("opened"), Contains("end").Times(1));
+    EXPECT_TRUE(session->callCam(3));
+    EXPECT_FALSE(session->callCam(4));
+}
+
 TEST_F(ClientConfiguration, EachEventHasItsEffect)
 {
     connectAndLoad();

@@ -65,6 +65,18 @@ TEST_F(ClientRegistration, UnregistersAfterItsLastRequestAndCallAndGivesUpWaitin
     EXPECT_EQ(gateway.doorOpenings(), 0u);
 }
 
+TEST_F(ClientRegistration, AnUnregistrationOutlastsTheTimeoutOfARefresh)
+{
+    connectAndLoad();
+    gateway.setFaults({.silent = true});
+    session->refreshRegistration();
+    session->doUnregister(reports.note("unregistered"));
+    session->handleRegistrationTimeout(session->getRegisterId());
+
+    gateway.setFaults({});
+    EXPECT_THAT(reports.takeUntil("unregistered"), ElementsAre("lost", "unregistered"));
+}
+
 TEST_F(ClientRegistration, ASessionThatIsDestroyedUnregisters)
 {
     connect();
