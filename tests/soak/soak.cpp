@@ -92,6 +92,8 @@ protected:
         constexpr std::array pickups{Pickup::Answers, Pickup::Answers, Pickup::Rings, Pickup::Busy};
         gateway.setPickup(pickups[below(pickups.size())]);
         panel.menu(executions[below(executions.size())]);
+        // Before a home-station call the panel reloads their list; meanwhile it is busy, but does not show it yet.
+        EXPECT_TRUE(eventually([this] { return !holds(kDisplayState, Display::Idle); }));
     }
 
     void pressAnyButton()

@@ -1,5 +1,7 @@
+#include "gateway/simulated_gateway.h"
 #include "system/panel.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -81,6 +83,30 @@ TEST_F(RunScript, WithoutConsoleItIsReadyButNotConnectedUntilASignalEndsIt)
         EXPECT_EQ(script.output(), "ready\n");
         EXPECT_THAT(programs(), IsEmpty());
     }
+}
+
+TEST_F(RunScript, InGatewayModeItTakesTheLoginFromStandardInput)
+{
+    setenv("DOORBRIDGE_MODE", "gateway", 1);
+    gateway::SimulatedGateway building;
+    Process script = launch();
+    ASSERT_TRUE(script.awaitOutput("Commands:"));
+    Client client;
+
+    Process devlink({buildPath("bin/devlink"), "request", "-"});
+    devlink.writeInput(fmt::format(R"({{"command":"SetConfiguration","object":{{"id":"500001","metadata":[
+        {{"key":"IpAddress","value":"{}"}}, {{"key":"Username","value":"{}"}}, {{"key":"Password","value":"{}"}}]}}}})",
+                                   gateway::kGatewayAddress, gateway::kUser, gateway::kPassword));
+    devlink.closeInput();
+    EXPECT_EQ(devlink.awaitExit(), 0);
+    EXPECT_THAT(devlink.output(), testing::Not(HasSubstr(gateway::kPassword)));
+    ASSERT_TRUE(client.awaitWrite(kConnectionState, "3"));
+
+    building.ring("Entrance").awaitRinging();
+    EXPECT_TRUE(script.awaitOutput("display: the door is calling"));
+    script.signal(SIGINT);
+    EXPECT_EQ(script.awaitExit(), 0);
+    EXPECT_THAT(programs(), IsEmpty());
 }
 
 TEST_F(RunScript, ASecondCopyAndATakenPortAreRefusedAndAKilledScriptTakesItsProgramsAlong)

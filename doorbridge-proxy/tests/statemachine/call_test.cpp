@@ -245,6 +245,15 @@ TEST_F(CallControl, DoorStationCountsAsAcceptedAfterSixSecondsButAHomeStationDoe
     EXPECT_EQ(count<AudioOnlyCall>(), 1);
 }
 
+TEST_F(CallControl, MicrophoneStaysOffForACallThatEndsRightBehindItsAnswer)
+{
+    const auto call = place(DoorStationCall(5));
+    report(call, IBaseCall::RINGING);
+    call->setState(IBaseCall::ACCEPTED);
+    report(call, IBaseCall::CLOSED);
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start", "stop"));
+}
+
 TEST_F(CallControl, HangUpHeldInARefusedCallDoesNotEndTheNext)
 {
     const auto refused = place(CameraCall(1));

@@ -309,7 +309,8 @@ void PipelineStm::requestIFrame()
 void PipelineStm::startAudio()
 {
     takeBlock();
-    if (m_pipeline)
+    // The far end may hang up right behind its answer, and then the microphone has nobody to go to.
+    if (m_pipeline && !isInState(PipelineStopping{}))
         m_pipeline->accept();
 }
 
