@@ -118,6 +118,7 @@ if [ -z "${PANEL_BUILD:-}" ]; then
     install_packages 9>&-
     build_preset release --target devlinkd devlink doorbridge callbook demo_media >&2 9>&-
 fi
+[ -d "$build/hardware/demo-mode" ] || fail "$build holds no finished build"
 lay_out_root
 
 trap stop_all EXIT

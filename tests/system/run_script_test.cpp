@@ -54,10 +54,12 @@ TEST_F(RunScript, TheConsoleTakesACallAndQuitsLeavingNothingBehind)
     const Ear bell("ringdevice");
     ASSERT_TRUE(script.awaitOutput("camera button: show picture"));
 
+    EXPECT_TRUE(type("call", "is disabled just now"));
     ASSERT_TRUE(type("ring", "call button: accept"));
     EXPECT_TRUE(bell.awaitTone(media::kRingtones[0].hertz));
     ASSERT_TRUE(type("call", "display: talking to the door"));
     EXPECT_TRUE(type("menu", "Cameras:2  Garden"));
+    EXPECT_TRUE(type("menu Cameras 2", "A choice has a colon"));
     EXPECT_TRUE(type("menu Cameras:2", "camera number: 2"));
     EXPECT_TRUE(type("knock", "Unknown command"));
 

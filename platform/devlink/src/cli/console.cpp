@@ -14,6 +14,7 @@ namespace {
 
 constexpr ObjectId kMenuChannel = 500900;
 constexpr ObjectId kMenuExecution = 500901;
+constexpr ObjectId kEnabledOffset = 2;
 
 /// A data point on show. With `words`, values that it lacks (the icons of pressed buttons) are passed over; without,
 /// any text but the empty one is shown.
@@ -97,6 +98,7 @@ void printHelp()
     for (const Button& button : kButtons)
         print(fmt::format("{:<8}{}", button.command, button.help));
     print("menu    list the menu; choose from it as in: menu Cameras:2, menu Audio:RingtoneVolume:50\n"
+          "        (the panel ignores a wrong choice, and says why in doorbridge's log)\n"
           "help    this list\n"
           "quit    end");
 }
@@ -108,6 +110,14 @@ void printMenu(Connection& connection)
         print(fmt::format("{}:{}  {}", textAt(entry, "set"), textAt(entry, "key"), textAt(entry, "value")));
 }
 
+// The panel alone decides what a press does, so a disabled button is pressed too.
+void press(Connection& connection, const Button& button)
+{
+    if (connection.get(button.channel + kEnabledOffset) != "1")
+        print(fmt::format("The button for \"{}\" is disabled just now.", button.command));
+    connection.tap(button.channel);
+}
+
 /// False for "quit".
 bool execute(Connection& connection, const std::string& line)
 {
@@ -117,9 +127,11 @@ bool execute(Connection& connection, const std::string& line)
     std::getline(words >> command >> std::ws, argument);
 
     if (const auto* button = std::ranges::find(kButtons, command, &Button::command); button != std::end(kButtons))
-        connection.tap(button->channel);
+        press(connection, *button);
     else if (command == "menu" && argument.empty())
         printMenu(connection);
+    else if (command == "menu" && argument.find(':') == std::string::npos)
+        print("A choice has a colon, as in: menu Cameras:2");
     else if (command == "menu")
         connection.set(kMenuExecution, argument);
     else if (command == "help")
