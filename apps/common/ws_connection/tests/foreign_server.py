@@ -9,7 +9,7 @@ import ssl
 import sys
 
 import websockets
-from websockets.frames import OP_PONG
+from websockets.frames import OP_CLOSE, OP_PONG
 
 newest = None
 
@@ -53,6 +53,9 @@ async def obey(command, text):
         await newest.ping(text)
     elif command == "close":
         await newest.close()
+    elif command == "close-and-freeze":
+        newest.transport.pause_reading()
+        newest.write_frame_sync(True, OP_CLOSE, b"")
     elif command == "drop":
         newest.transport.abort()
     else:

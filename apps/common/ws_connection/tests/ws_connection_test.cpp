@@ -142,6 +142,15 @@ TEST_P(Session, ALostConnectionIsLoggedAndEndsTheSession)
     EXPECT_EQ(log.count("connect_ws - "), 1U);
 }
 
+TEST_P(Session, APeerThatSendsItsCloseAndNeverHangsUpDoesNotHoldTheSession)
+{
+    connect();
+    ASSERT_TRUE(await_open());
+    server->tell("close-and-freeze");
+    ASSERT_EQ(outcome(), "Error in connection.");
+    EXPECT_THAT(events(), ElementsAre(kOpen, "OnClose", kError, "OnClose"));
+}
+
 TEST_P(Session, TheWatchdogSparesASessionWithoutPingsAndDoesNotWaitForADeadPeer)
 {
     config.ping_monitor_interval = 1;

@@ -21,7 +21,8 @@ using asio::ip::tcp;
 using boost::system::error_code;
 using TlsSocket = asio::ssl::stream<tcp::socket>;
 
-/// How long the rest of a closed queue and the close message may take. The peer may be dead, and never take them.
+/// How long a session may take to end once either side has closed it. The peer may be dead, and neither take what is
+/// left to send nor hang up.
 constexpr std::chrono::milliseconds kFarewell{500};
 constexpr std::size_t kControlPayloadBytes = 125;
 
@@ -106,6 +107,7 @@ private:
         if (type == websocket::frame_type::close) {
             deliver(WsMessage::Kind::Close, std::move(payload));
             m_closing = true;
+            start_farewell();
         } else {
             deliver(type == websocket::frame_type::ping ? WsMessage::Kind::Ping : WsMessage::Kind::Pong,
                     std::move(payload));
@@ -122,10 +124,8 @@ private:
     {
         // Asked first: a queue that is closed and then found empty has ended.
         const bool closed = m_outgoing->is_closed();
-        if (closed && !std::exchange(m_leaving, true)) {
-            m_farewell.expires_after(kFarewell);
-            m_farewell.async_wait([this](error_code) { m_io.stop(); });
-        }
+        if (closed)
+            start_farewell();
         if (m_sending || m_closing)
             return;
 
@@ -163,6 +163,14 @@ private:
         }
     }
 
+    void start_farewell()
+    {
+        if (std::exchange(m_leaving, true))
+            return;
+        m_farewell.expires_after(kFarewell);
+        m_farewell.async_wait([this](error_code) { m_io.stop(); });
+    }
+
     void close()
     {
         m_closing = true;
@@ -177,7 +185,7 @@ private:
     WsReceiver* m_outgoing = nullptr;
     Receive m_receive;
     std::optional<WsMessage> m_sending;
-    bool m_leaving = false; ///< the queue has been closed
+    bool m_leaving = false; ///< the farewell's time is running
     bool m_closing = false; ///< either side has sent its close message
     Result<> m_outcome;
 };
