@@ -75,8 +75,8 @@ private:
 };
 
 struct Recording {
-    std::string db_path = kelo::panelPath("/opt/userdata/call-book/call-book.db");
-    std::string dest_images_path = kelo::panelPath("/opt/userdata/call-book/images");
+    std::string db_path = kelo::panelPath("/opt/userdata/devicestack/appData/call-book/call-book.db");
+    std::string dest_images_path = kelo::panelPath("/opt/userdata/missedcalls");
     std::string temp_images_path = kelo::panelPath("/tmp/call-book");
     std::int32_t max_image_count = 3;
     bool allow_image_save = true;
