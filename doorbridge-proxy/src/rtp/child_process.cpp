@@ -10,12 +10,16 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 
 namespace ruv {
 
 namespace {
+
+constexpr std::chrono::milliseconds kDyingTime = std::chrono::seconds(3);
 
 [[noreturn]] void throwError(int number)
 {
@@ -62,6 +66,21 @@ void closeDescriptorsExcept(const std::vector<int>& kept)
         _exit(EXIT_FAILURE);
     }
     _exit(EXIT_SUCCESS);
+}
+
+/// A kernel that cannot tell is trusted to end it.
+bool endsInTime(pid_t child)
+{
+    const kelo::UniqueFd process(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+    pollfd ended{process.get(), POLLIN, 0};
+    return !process || TEMP_FAILURE_RETRY(poll(&ended, 1, static_cast<int>(kDyingTime.count()))) != 0;
+}
+
+void collect(pid_t child)
+{
+    int status = 0;
+    while (TEMP_FAILURE_RETRY(waitpid(child, &status, 0)) == child && WIFSTOPPED(status)) {
+    }
 }
 
 } // namespace
@@ -125,7 +144,12 @@ ChildProcess::~ChildProcess()
 {
     m_waiter.remove(m_lifeline.get());
     kill(m_pid, SIGKILL);
-    TEMP_FAILURE_RETRY(waitpid(m_pid, nullptr, 0));
+    if (endsInTime(m_pid)) {
+        collect(m_pid);
+    } else {
+        TRACE(Error) << "child does not die" << Trace::Value("m_pid", m_pid);
+        std::thread(collect, m_pid).detach();
+    }
 }
 
 bool ChildProcess::hasEnded() const

@@ -37,7 +37,7 @@ public:
     ChildProcess(const std::function<void()>& body, std::vector<int> keptDescriptors, Waiter& waiter);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    /// Kills the child and collects it.
+    /// Kills the child and collects it. One that is stuck in a driver is collected later, in the background.
     ~ChildProcess();
 
     bool hasEnded() const;

@@ -148,10 +148,18 @@ void GstBellController::playSilence()
 void GstBellController::request(BellMessageType messageType, std::string_view location)
 {
     const std::lock_guard lock(m_mutex);
-    if (hasChild() || startChild() == 0)
-        send(messageType, location);
-    else
-        m_stoppedCallback();
+    if (!hasChild()) {
+        m_isSounding = false;
+        if (startChild() != 0) {
+            m_stoppedCallback();
+            return;
+        }
+    }
+    send(messageType, location);
+
+    // A sounding bell may refuse a request without a word, and there may be nothing to resume.
+    if (!m_isSounding && (messageType == BellMessageType::PlaySilence || !location.empty()))
+        expectReport();
 }
 
 void GstBellController::send(BellMessageType messageType, std::string_view location)
@@ -171,12 +179,15 @@ std::unique_ptr<GstBellController::GstClient> GstBellController::createClient(Me
 void GstBellController::handleMessage(const BellMessage& message)
 {
     TRACE(Debug) << "received message" << typeOf(message);
-    if (message.messageType == BellMessageType::Playing)
+    if (message.messageType == BellMessageType::Playing) {
+        m_isSounding = true;
         m_playingCallback();
-    else if (message.messageType == BellMessageType::Stopped)
+    } else if (message.messageType == BellMessageType::Stopped) {
+        m_isSounding = false;
         m_stoppedCallback();
-    else
+    } else {
         TRACE(Warn) << "received unknown message" << typeOf(message);
+    }
 }
 
 } // namespace ruv

@@ -25,7 +25,7 @@ struct BellMessage {
 static_assert(sizeof(BellMessage) == 512);
 
 /// A `GstBell` in a child process, which the first request forks and `stop` kills. A request that cannot be carried
-/// out, and a child that dies, are reported through the stopped callback.
+/// out, and a child that dies or hangs while starting to play, are reported through the stopped callback.
 class GstBellController : public GstController<BellMessage>, public IGstBell {
 public:
     /// Throws std::system_error.
@@ -53,6 +53,7 @@ private:
 
     GuardedCallback<> m_stoppedCallback;
     GuardedCallback<> m_playingCallback;
+    bool m_isSounding = false; ///< by the child's last report; under `m_mutex`
 };
 
 } // namespace ruv

@@ -3,6 +3,7 @@
 #include "rtp/child_process.h"
 #include "rtp/gst_factory.h"
 #include "rtp/message_queue.h"
+#include "timehelper.h"
 #include "traceconfig.h"
 
 #include <atomic>
@@ -92,8 +93,8 @@ protected:
     /// On the receive thread, under `m_mutex`.
     virtual void handleMessage(const Message& message) = 0;
 
-    /// The child has ended by itself and has been collected; all its messages have been handled. Called like
-    /// `handleMessage`.
+    /// The child has ended by itself, or has been killed because it hung; all its messages have been handled. Called
+    /// like `handleMessage`.
     virtual void handleChildEnded() = 0;
 
     /// Waits for the thread to be under way. A fork follows at once, and must not copy the locks of a starting thread.
@@ -127,12 +128,22 @@ protected:
         }
     }
 
+    /// A child that now reports nothing for too long is taken to hang, and is killed. Needs `m_mutex` and a child.
+    void expectReport()
+    {
+        if (m_reportWatch)
+            return;
+        auto isOverdue = std::make_shared<std::atomic<bool>>(false);
+        m_reportWatch = {isOverdue, kelo::TimeHelper::instance().addDelay(kReportTime, [=] { *isOverdue = true; })};
+    }
+
     /// Kills the child. What it has not read, and what it has written but the parent has not, is dropped.
     /// Needs `m_mutex`.
     void endChild()
     {
         m_client.reset();
         m_child.reset();
+        m_reportWatch.reset();
         m_sendQueue.clear();
         m_receiveQueue.clear();
     }
@@ -163,6 +174,13 @@ protected:
 
 private:
     static constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(1);
+    static constexpr std::chrono::milliseconds kReportTime = std::chrono::seconds(15);
+
+    /// The timer only sets the flag, so that it may outlive the controller.
+    struct ReportWatch {
+        std::shared_ptr<std::atomic<bool>> isOverdue;
+        kelo::TimeHelper::Handle timer;
+    };
 
     /// Hands one whole message on, if there is one. Returns the number of bytes received.
     template <class Handler>
@@ -186,8 +204,10 @@ private:
             // Asked first, so that an empty queue afterwards means that the child's last words have been heard.
             const bool hasEnded = m_child && m_child->hasEnded();
             const auto status = receive(m_receiveQueue, {}, [this](const Message& message) { handleMessage(message); });
-            if (hasEnded && status == 0) {
-                TRACE(Error) << "child ended by itself";
+            if (status != 0) {
+                m_reportWatch.reset();
+            } else if (hasEnded || (m_reportWatch && *m_reportWatch->isOverdue)) {
+                TRACE(Error) << (hasEnded ? "child ended by itself" : "child does not respond");
                 endChild();
                 handleChildEnded();
             }
@@ -199,6 +219,7 @@ private:
     Waiter m_waiter;
     std::unique_ptr<GstClient> m_client;
     std::unique_ptr<ChildProcess> m_child;
+    std::optional<ReportWatch> m_reportWatch;
     std::thread m_receiveThread;
     std::latch m_receiving{1};
     std::atomic<bool> m_running = false;

@@ -105,8 +105,10 @@ private:
     gst::Element m_audioRtcpUdpSink;
     std::unique_ptr<IGstVideoBin> m_videoBin;
     std::unique_ptr<GstRxAudioBin> m_rxAudioBin;
-    std::unique_ptr<GstTxAudioBin> m_txAudioBin;                     ///< exists once the call is accepted
-    std::map<std::string, StateChangeHandler> m_stateChangeHandlers; ///< by element name
+    std::unique_ptr<GstTxAudioBin> m_txAudioBin; ///< exists once the call is accepted
+
+    /// By element name.
+    std::map<std::string, StateChangeHandler> m_stateChangeHandlers;
 };
 
 } // namespace ruv

@@ -91,7 +91,10 @@ GstPipelineController::~GstPipelineController()
 IGstPipeline::GstInitStates GstPipelineController::init()
 {
     const std::lock_guard lock(m_mutex);
-    return startChild() == 0 ? GST_INIT_OK : GST_INIT_PIPELINE_FAILED;
+    if (startChild() != 0)
+        return GST_INIT_PIPELINE_FAILED;
+    expectReport();
+    return GST_INIT_OK;
 }
 
 void GstPipelineController::stop()

@@ -21,7 +21,7 @@ struct PipelineMessage {
 static_assert(sizeof(PipelineMessage) == 28);
 
 /// A `GstPipeline` in a child process. `init` only tells whether that could be forked; a pipeline that fails to start,
-/// and a child that dies, are reported as `PIPELINE_ERROR`.
+/// and a child that dies or hangs while starting, are reported as `PIPELINE_ERROR`.
 class GstPipelineController : public GstController<PipelineMessage>, public IGstPipeline {
 public:
     /// Throws std::system_error.

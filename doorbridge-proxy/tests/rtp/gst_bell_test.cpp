@@ -2,13 +2,13 @@
 
 #include "media_rig.h"
 #include "rtp/gst_bell_controller.h"
+#include "support/manual_dispatcher.h"
 
 #include <csignal>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -189,13 +189,31 @@ TEST_F(BellChild, IsReportedOnceWhenKilledAndForkedAnew)
     EXPECT_THAT(reports.all(), ElementsAre(Playing, Stopped, Playing));
 }
 
+TEST_F(BellChild, IsReplacedWhenItHangsInsteadOfPlaying)
+{
+    test::ManualDispatcher clock;
+    bell->play("/missing.wav", false);
+    ASSERT_TRUE(reports.await({Stopped}));
+    test::freeze(test::children().at(0));
+
+    const std::string tone = melody(900);
+    bell->play(tone, false);
+    clock.advance(15s);
+    ASSERT_TRUE(reports.await({Stopped}));
+    EXPECT_THAT(test::children(), testing::IsEmpty());
+
+    bell->play(tone, false);
+    ASSERT_TRUE(reports.await({Playing}));
+    bell->play(tone, false);
+    clock.advance(1h);
+    EXPECT_FALSE(test::eventually([&] { return reports.count(Stopped) > 2; }, 1500ms)) << "a refusal is no hang";
+}
+
 TEST_F(BellChild, LeavesNoRequestForTheNext)
 {
     bell->playSilence();
     ASSERT_TRUE(reports.await({Playing}));
-    const pid_t child = test::children().at(0);
-    kill(child, SIGSTOP);
-    ASSERT_EQ(waitpid(child, nullptr, WUNTRACED), child);
+    test::freeze(test::children().at(0));
     bell->play("/unread.wav", false);
     bell->stop();
     EXPECT_THAT(test::children(), testing::IsEmpty());

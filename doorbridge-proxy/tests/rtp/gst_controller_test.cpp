@@ -2,11 +2,13 @@
 
 #include "media_rig.h"
 #include "rtp/gst_handles.h"
+#include "support/manual_dispatcher.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <mqueue.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -72,12 +74,50 @@ TEST_F(MediaChild, IsReportedAndCollectedWhenKilled)
 TEST_F(MediaChild, CannotBlockItsParentByHanging)
 {
     ASSERT_TRUE(start());
-    kill(child(), SIGSTOP);
-    ASSERT_GT(waitpid(child(), nullptr, WUNTRACED), 0);
+    test::freeze(child());
 
     for (int sent = 0; sent < 11; ++sent)
         controller->addCapsProbe();
     EXPECT_EQ(trace.count("failed to send message"), 1);
+}
+
+TEST_F(MediaChild, IsReportedAndCollectedWhenItHangsWhileStarting)
+{
+    test::ManualDispatcher clock;
+    pthread_atfork(nullptr, nullptr, [] { raise(SIGSTOP); });
+    controller.emplace(test::kPorts).setCallback([this](auto event) { events.add(event); });
+    ASSERT_EQ(controller->init(), ruv::IGstPipeline::GST_INIT_OK);
+
+    clock.advance(std::chrono::seconds(15));
+    EXPECT_TRUE(events.await({PIPELINE_ERROR}));
+    EXPECT_THAT(test::children(), testing::IsEmpty());
+}
+
+TEST_F(MediaChild, CannotBlockItsParentByNotDying)
+{
+    ASSERT_TRUE(start());
+    // A traced process stops on its way out, even after SIGKILL.
+    const pid_t stuck = child();
+    ASSERT_EQ(ptrace(PTRACE_SEIZE, stuck, nullptr, PTRACE_O_TRACEEXIT), 0);
+    controller.reset();
+    EXPECT_EQ(trace.count("child does not die"), 1);
+
+    ASSERT_EQ(ptrace(PTRACE_DETACH, stuck, nullptr, nullptr), 0);
+    EXPECT_TRUE(test::eventually([] { return test::children().empty(); }));
+}
+
+TEST_F(MediaChild, StartsWhileOtherThreadsAllocate)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "GCC 12's ThreadSanitizer does not lock its allocator across fork, and offers no way to";
+#endif
+    const auto allocate = [](std::stop_token stop) {
+        while (!stop.stop_requested())
+            const std::vector<std::string> blocks(1000, std::string(40, 'x'));
+    };
+    const std::jthread first(allocate), second(allocate);
+    for (int time = 0; time < 10; ++time)
+        ASSERT_TRUE(start());
 }
 
 TEST_F(MediaChild, KeepsNeitherTheSocketsNorTheSignalHandlersOfItsParent)

@@ -260,6 +260,43 @@ TEST_F(ChildCall, SendsItsReportsFromThePortAbove)
     EXPECT_EQ(farControl.await().sourcePort, test::kPorts.audioPort + 1);
 }
 
+TEST_F(Call, FollowsLevelsStreamActivityAndALostClock)
+{
+    start(std::make_unique<ruv::GstPipeline>(test::kPorts));
+
+    // The video bin's arrival gives the pipeline away.
+    static std::atomic<GstElement*> top;
+    const auto note = [](GSignalInvocationHint*, guint, const GValue* arguments, gpointer) -> gboolean {
+        if (gpointer bin = g_value_get_object(arguments); GST_IS_PIPELINE(bin))
+            top = GST_ELEMENT(bin);
+        return !top;
+    };
+    g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0, note, nullptr, nullptr);
+    show({Colour::Red});
+    ASSERT_TRUE(events.await({VIDEO_PLAYING, PIPELINE_PLAYING}));
+    {
+        const ruv::gst::Element rtpBin(gst_bin_get_by_name(GST_BIN(top.load()), "rtpbin"));
+        g_signal_emit_by_name(rtpBin.get(), "on-ssrc-active", 1U, 2222U);
+        g_signal_emit_by_name(rtpBin.get(), "on-ssrc-active", 0U, 1111U);
+        g_signal_emit_by_name(rtpBin.get(), "on-timeout", 1U, 2222U);
+        EXPECT_EQ(events.count(RTP_ACTIVE), 1);
+        EXPECT_EQ(events.count(RTP_TIMEOUT), 1);
+
+        gst_element_post_message(top, gst_message_new_clock_lost(GST_OBJECT(top.load()), nullptr));
+        ASSERT_TRUE(events.await({PIPELINE_PAUSED, PIPELINE_PLAYING}));
+        EXPECT_TRUE(sees(Colour::Red));
+
+        GError* error = nullptr;
+        const auto meter = ruv::gst::hold(gst_parse_bin_from_description(
+            "audiotestsrc is-live=true volume=0.5 ! level name=receivelevel ! fakesink async=false", false, &error));
+        ASSERT_EQ(error, nullptr);
+        gst_bin_add(GST_BIN(top.load()), meter.get());
+        gst_element_sync_state_with_parent(meter.get());
+        EXPECT_TRUE(test::eventually([&] { return trace.count("Threshold level reached.") > 0; }));
+    }
+    hangUp();
+}
+
 TEST_F(Call, FailsWithoutItsDecoder)
 {
     GstRegistry* registry = gst_registry_get();

@@ -3,9 +3,11 @@
 #include "rtp/gst_handles.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <iterator>
 #include <mqueue.h>
+#include <sys/wait.h>
 
 namespace test {
 
@@ -64,6 +66,12 @@ std::vector<pid_t> children()
     if (!list)
         throw std::runtime_error("this kernel does not list a thread's children");
     return {std::istream_iterator<pid_t>(list), {}};
+}
+
+void freeze(pid_t child)
+{
+    if (kill(child, SIGSTOP) < 0 || waitpid(child, nullptr, WUNTRACED) != child)
+        throw std::runtime_error("the child did not stop");
 }
 
 std::vector<std::string> descriptorsOf(pid_t process)

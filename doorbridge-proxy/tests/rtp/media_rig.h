@@ -36,6 +36,9 @@ private:
 /// The processes that the calling thread has started and nobody has collected.
 std::vector<pid_t> children();
 
+/// Stops a child, and returns once it stands still.
+void freeze(pid_t child);
+
 /// What each descriptor of a process refers to.
 std::vector<std::string> descriptorsOf(pid_t process);
 
