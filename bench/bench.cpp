@@ -11,13 +11,13 @@ namespace bench {
 
 namespace {
 
-constexpr int kDefaultCalls = 40;
+constexpr int kDefaultCalls = 25;
 constexpr int kFewestWindows = 2;
 constexpr double kIdleCpuPercent = 0.05;
-/// The waits that are meant to run out while nothing happens.
+/// The dispatcher and the bell's controller each wait for a second at a time; so does the bell's child.
 constexpr double kIdleWakeUpsPerSecond = 2;
 
-constexpr const char* kRow = "{:<34}{:>5}{:>9}{:>9}  {:<22}{:>5}{:>9}{:>9}  {:>16}  {}\n";
+constexpr const char* kRow = "{:<38}{:>5}{:>9}{:>9}  {:<22}{:>5}{:>9}{:>9}  {:>16}  {}\n";
 
 struct Row {
     const char* figure;
@@ -47,15 +47,18 @@ void printTable(const PanelFigures& panel, const CalleeFigures& callee, const Pi
 {
     // clang-format off
     const Row rows[] = {
-        {"INVITE to display state 3, ms",        panel.inviteToDisplay,          "baresip, INVITE to 180", callee.inviteToRinging,       10},
-        {"call button to 200 OK, ms",            panel.releaseToAnswer,          "baresip, INVITE to 200", callee.inviteToAnswer,        4},
-        {"door button to the action, ms",        panel.releaseToDoorAction,      "baresip, INVITE to 200", callee.inviteToAnswer,        10},
-        {"INVITE to 180, ms",                    panel.inviteToRinging,          "pipeline, to PLAYING",   pipeline.startToPlaying,      0.5},
-        {"video: CPU, % of a core",              panel.video.cpuPercent,         "pipeline",               pipeline.video.cpuPercent,    1.25},
-        {"video and voice: CPU, % of a core",    panel.videoAndVoice.cpuPercent, "pipeline, video only",   pipeline.video.cpuPercent},
-        {"idle: CPU, % of a core",               panel.idle.cpuPercent,          "baresip",                callee.idle.cpuPercent,       0, kIdleCpuPercent},
-        {"idle: wake-ups a second",              panel.idle.wakeUpsPerSecond,    "baresip",                callee.idle.wakeUpsPerSecond, 0, kIdleWakeUpsPerSecond},
-        {"idle: proportional set size, MiB",     panel.idle.proportionalMib,     "baresip",                callee.idle.proportionalMib,  3},
+        {"INVITE to display state 3, ms",        panel.inviteToDisplay,               "baresip, INVITE to 180", callee.inviteToRinging,       10},
+        {"call button to 200 OK, ms",            panel.releaseToAnswer,               "baresip, INVITE to 200", callee.inviteToAnswer,        4},
+        {"door button to the action, ms",        panel.releaseToDoorAction,           "baresip, INVITE to 200", callee.inviteToAnswer,        10},
+        {"INVITE to 180, ms",                    panel.inviteToRinging,               "pipeline, to PLAYING",   pipeline.startToPlaying,      0.5},
+        {"video: CPU, % of a core",              panel.video.cpuPercent,              "pipeline",               pipeline.video.cpuPercent,    1.25},
+        {"video and voice: CPU, % of a core",    panel.videoAndVoice.cpuPercent,      "pipeline, video only",   pipeline.video.cpuPercent},
+        {"idle: CPU, % of a core",               panel.idle.cpuPercent,               "baresip",                callee.idle.cpuPercent,       0, kIdleCpuPercent},
+        {"idle: wake-ups a second",              panel.idle.wakeUpsPerSecond,         "baresip",                callee.idle.wakeUpsPerSecond, 0, kIdleWakeUpsPerSecond},
+        {"idle: proportional set size, MiB",     panel.idle.proportionalMib,          "baresip",                callee.idle.proportionalMib,  3},
+        {"rung out: CPU, % of a core",           panel.idleWithBell.cpuPercent,       "baresip",                callee.idle.cpuPercent,       0, kIdleCpuPercent},
+        {"rung out: wake-ups a second",          panel.idleWithBell.wakeUpsPerSecond, "baresip",                callee.idle.wakeUpsPerSecond, 0, kIdleWakeUpsPerSecond + 1},
+        {"rung out: proportional set size, MiB", panel.idleWithBell.proportionalMib,  "baresip",                callee.idle.proportionalMib,  3},
     };
     // clang-format on
 
@@ -64,6 +67,7 @@ void printTable(const PanelFigures& panel, const CalleeFigures& callee, const Pi
         print(row);
 
     fmt::print("\nn counts calls, starts, or windows of 2 s; of fewer than 100 the 99th percentile is the largest.\n"
+               "\"Rung out\" is idle after a melody has played to its end, which leaves the bell's child running.\n"
                "Idle wake-ups a second, by thread:");
     for (const auto& [name, rate] : panel.idle.wakeUpsPerSecondByThread)
         fmt::print(" {} {:.1f};", name, rate);

@@ -7,8 +7,10 @@ namespace bench {
 
 /// Comes before everything that is timed, so that each program is met at rest, as a visitor meets it.
 inline constexpr std::chrono::milliseconds kRest{300};
-/// Lets a start, or the end of a call, die down before usage is watched.
-inline constexpr std::chrono::seconds kSettling{3};
+/// Lets the start of a stream die down before usage is watched.
+inline constexpr std::chrono::seconds kSettling{2};
+/// A program is not idle until the last call's SIP transactions have timed out.
+inline constexpr std::chrono::seconds kSipAfterlife{33};
 
 struct PanelFigures {
     Samples inviteToDisplay;
@@ -17,7 +19,8 @@ struct PanelFigures {
     Samples releaseToDoorAction;
     Usage video; ///< of a door call that is not answered, after its melody
     Usage videoAndVoice;
-    Usage idle; ///< after all the calls
+    Usage idle;         ///< after all the timed calls
+    Usage idleWithBell; ///< a melody that has played to its end leaves the bell's child running
 };
 
 struct CalleeFigures {

@@ -9,11 +9,18 @@ using namespace test::gateway;
 
 namespace {
 
+/// Still sounds when a timed call is accepted. That ends the bell's child, so that each call has to fork both children.
+constexpr std::chrono::seconds kMelody{4};
+constexpr int kEntranceMelody = 3;
+
 /// Polls nothing while a time is being taken.
 class MeasuredPanel : private Installation {
 public:
     MeasuredPanel()
     {
+        gateway.change([](Building& building) {
+            building.melodies[kEntranceMelody] = toneWav(melodyHz(kEntranceMelody), kMelody);
+        });
         // Only tests listen to the loudspeaker.
         panel.start({"DOORBRIDGE_MODE=gateway", "PANEL_RECORD=0"});
         panel.client.set(ruv::CONNECTION_REQUEST_DATAPOINT, "1");
@@ -43,21 +50,27 @@ public:
     void watchDoorCall(PanelFigures& figures, int windows)
     {
         const Call call = ring();
+        std::this_thread::sleep_for(kMelody);
         figures.video = watchVideo(windows);
         accept(call);
         figures.videoAndVoice = watchVideo(windows / 2);
         hangUp(call);
     }
 
-    Usage watchAll(int windows)
+    Usage watchIdle(int windows)
     {
-        std::this_thread::sleep_for(kSettling);
-        std::vector<pid_t> processes = children();
-        processes.push_back(panel.doorbridge().pid());
-        return watch(processes, windows);
+        std::this_thread::sleep_for(kSipAfterlife);
+        return watch(processes(), windows);
     }
 
 private:
+    std::vector<pid_t> processes()
+    {
+        std::vector<pid_t> all = children();
+        all.push_back(panel.doorbridge().pid());
+        return all;
+    }
+
     /// Returns the moment before the release is written.
     Clock::time_point pressAndRelease(unsigned long button)
     {
@@ -72,7 +85,8 @@ private:
 
     Usage watchVideo(int windows)
     {
-        const Usage usage = watchAll(windows);
+        std::this_thread::sleep_for(kSettling);
+        const Usage usage = watch(processes(), windows);
         if (!panel.hardware.awaitMovingPicture())
             throw std::runtime_error("the panel shows no video");
         return usage;
@@ -94,8 +108,9 @@ PanelFigures measurePanel(int calls, int windows)
     MeasuredPanel panel;
     for (int call = 0; call < calls; ++call)
         panel.timeDoorCall(figures);
+    figures.idle = panel.watchIdle(windows);
     panel.watchDoorCall(figures, windows);
-    figures.idle = panel.watchAll(windows);
+    figures.idleWithBell = panel.watchIdle(windows);
     return figures;
 }
 

@@ -89,7 +89,7 @@ CalleeFigures measureCallee(int calls, int windows)
         figures.inviteToAnswer.add(timeOf(gateway, call, 200) - timeOf(gateway, call, 0));
         call.hangUp();
     }
-    std::this_thread::sleep_for(kSettling);
+    std::this_thread::sleep_for(kSipAfterlife);
     figures.idle = watch({callee.pid()}, windows);
     return figures;
 }
