@@ -135,11 +135,6 @@ std::string Hardware::frame() const
     return m_root.read(kFramePath);
 }
 
-void Hardware::forgetFrame() const
-{
-    fs::remove(m_root.path(kFramePath));
-}
-
 Colour Hardware::frameColour() const
 {
     if (!fs::exists(m_root.path(kFramePath)))
@@ -160,11 +155,6 @@ Colour Hardware::frameColour() const
     if (*strongest <= sums[0] + sums[1] + sums[2] - *strongest)
         return Colour::None;
     return std::array{Colour::Red, Colour::Green, Colour::Blue}[strongest - sums.begin()];
-}
-
-bool Hardware::awaitFrame(std::chrono::milliseconds patience) const
-{
-    return eventually([&] { return !frame().empty(); }, patience);
 }
 
 bool Hardware::awaitColour(Colour colour) const

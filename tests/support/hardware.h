@@ -41,8 +41,7 @@ public:
     explicit Sound(std::span<const std::int16_t> samples, unsigned rateHz = platform::card::kRecordingRateHz);
 
     std::chrono::milliseconds duration() const { return m_duration; }
-    /// The largest sample, from 0 to 1.
-    double peak() const { return m_peak; }
+
     bool isSilent() const;
     /// Whether this pitch, give or take 3 %, sounds for 60 ms or more.
     bool hasTone(double hertz) const;
@@ -89,11 +88,10 @@ public:
     bool isScreenInUse() const;
     /// The newest frame as JPEG, which stays when the video ends; empty if there has been none.
     std::string frame() const;
-    void forgetFrame() const;
+
     /// The colour that clearly dominates the newest frame, if one does.
     Colour frameColour() const;
 
-    [[nodiscard]] bool awaitFrame(std::chrono::milliseconds patience = kPatience) const;
     [[nodiscard]] bool awaitColour(Colour colour) const;
     /// Waits for two further frames, each different from the one before.
     [[nodiscard]] bool awaitMovingPicture() const;

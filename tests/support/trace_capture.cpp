@@ -1,6 +1,7 @@
 #include "support/trace_capture.h"
 
 #include "support/temp_root.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,7 @@ std::string TraceCapture::text() const
 
 int TraceCapture::count(std::string_view piece) const
 {
-    const std::string collected = text();
-    int found = 0;
-    for (auto at = collected.find(piece); at != std::string::npos; at = collected.find(piece, at + piece.size()))
-        ++found;
-    return found;
+    return static_cast<int>(occurrences(piece, text()));
 }
 
 } // namespace test

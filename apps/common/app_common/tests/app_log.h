@@ -3,16 +3,9 @@
 #include "helpers/log_helper.h"
 #include "support/eventually.h"
 #include "support/temp_root.h"
+#include "support/text.h"
 
 namespace test {
-
-inline std::size_t occurrences(std::string_view piece, std::string_view text)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
-}
 
 /// Sends the process's log, down to DEBUG, to a file in a temporary root.
 struct AppLog {

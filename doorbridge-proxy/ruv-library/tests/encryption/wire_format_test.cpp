@@ -2,6 +2,7 @@
 #include "encryption/aesblockbuffer.h"
 #include "encryption/cmdmessage.h"
 #include "encryption/messagebody.h"
+#include "support/text.h"
 
 #include <gmock/gmock.h>
 
@@ -17,24 +18,16 @@ Bytes bytesOf(const CmdMessage& message)
     return {message.data(), message.data() + message.size()};
 }
 
-std::string sixteenTimes(const std::string& text)
-{
-    std::string result;
-    for (int i = 0; i < 16; ++i)
-        result += text;
-    return result;
-}
-
 TEST(AesBlockBuffer, GivesTheFips197ExampleInEveryBlockBothWays)
 {
-    const auto plain = ConfigMessageBody::parse("03" + sixteenTimes("00112233445566778899AABBCCDDEEFF"))->block;
+    const auto plain = ConfigMessageBody::parse("03" + test::repeated("00112233445566778899AABBCCDDEEFF", 16))->block;
     AesBlockBuffer buffer;
     buffer.setKey({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
 
     buffer.loadPadded(plain);
     ASSERT_TRUE(buffer.encipherAll());
     EXPECT_EQ((ConfigMessageBody{3, buffer.output()}.toText()),
-              "03" + sixteenTimes("69C4E0D86A7B0430D8CDB78070B4C55A"));
+              "03" + test::repeated("69C4E0D86A7B0430D8CDB78070B4C55A", 16));
 
     buffer.loadPadded(buffer.output());
     ASSERT_TRUE(buffer.decipherAll());

@@ -1,4 +1,5 @@
 #include "sip/sdp.h"
+#include "support/text.h"
 
 #include "sipagent/message.h"
 
@@ -16,11 +17,6 @@ std::optional<std::string> answerTo(const std::string& media)
     if (!offer)
         throw std::runtime_error("not an offer");
     return sdpAnswer(*offer, "10.0.0.2");
-}
-
-std::string repeated(const std::string& text, int count)
-{
-    return count == 0 ? "" : text + repeated(text, count - 1);
 }
 
 TEST(Sdp, TheOfferIsExact)
@@ -44,8 +40,8 @@ TEST(Sdp, TheAnswerFollowsTheOfferStreamByStream)
 TEST(Sdp, ThereIsNoAnswerToForeignAudioOrEndlessOffers)
 {
     EXPECT_FALSE(answerTo("m=audio 2 RTP/AVP 18 80\r\n"));
-    EXPECT_FALSE(answerTo("m=audio 2 RTP/AVP" + repeated(" 0", 64) + "\r\n"));
-    EXPECT_FALSE(answerTo(repeated("m=video 1 RTP/AVP 96\r\n", 40)));
+    EXPECT_FALSE(answerTo("m=audio 2 RTP/AVP" + test::repeated(" 0", 64) + "\r\n"));
+    EXPECT_FALSE(answerTo(test::repeated("m=video 1 RTP/AVP 96\r\n", 40)));
 }
 
 } // namespace
