@@ -6,6 +6,7 @@
 #include "tracing.h"
 #include "uniquefd.h"
 #include "utility.h"
+#include "writeall.h"
 
 #include <condition_variable>
 #include <fcntl.h>
@@ -50,14 +51,8 @@ public:
     /// The content is on the disk before it takes the file's name, so a power cut leaves the old or the new. Throws.
     void commit(std::string_view content)
     {
-        while (!content.empty()) {
-            const ssize_t written = write(m_file.get(), content.data(), content.size());
-            if (written >= 0)
-                content.remove_prefix(written);
-            else if (errno != EINTR)
-                fail();
-        }
-        if (fsync(m_file.get()) != 0 || rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
+        if (!kelo::writeAll(m_file.get(), content) || fsync(m_file.get()) != 0 ||
+            rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
             fail();
     }
 

@@ -2,6 +2,7 @@
 
 #include "encryption/gatewayevents.h"
 #include "fuzz.h"
+#include "ipv4.h"
 #include "sipagent/udp.h"
 
 #include <fmt/format.h>
@@ -21,7 +22,7 @@ void run(std::string_view input)
     static const kelo::UniqueFd gateway = sip::openUdpPort(kGatewayPort);
     static int sequence = 0;
 
-    ruv::GatewayEvents events(sip::kLoopbackAddress);
+    ruv::GatewayEvents events(kelo::kLoopbackAddress);
     events.registerEventHandler(ruv::GATEWAY_EVENT_CAMERA_CHANGED, &ruv::GatewayEvents::getActualCamera);
 
     const std::string message =
@@ -29,7 +30,7 @@ void run(std::string_view input)
                     "From: <sip:gateway@127.0.0.1>;tag=a\r\nTo: <sip:panel@127.0.0.1>\r\nCall-ID: {1}\r\n"
                     "CSeq: 1 MESSAGE\r\nContent-Type: text/plain\r\nContent-Length: {2}\r\n\r\n{3}",
                     kGatewayPort, ++sequence, input.size(), input);
-    sip::sendDatagram(gateway.get(), message, {sip::kLoopbackAddress});
+    sip::sendDatagram(gateway.get(), message, {kelo::kLoopbackAddress});
 
     pollfd answer{gateway.get(), POLLIN, 0};
     while (poll(&answer, 1, kPatienceMs) < 0) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ipv4.h"
 #include "rtp/remote_audio.h"
 #include "sip/sdp.h"
 #include "sipagent/message.h"
-#include "sipagent/udp.h"
 
 namespace fuzz {
 
@@ -14,7 +14,7 @@ inline std::optional<std::string> useRemoteSdp(const sip::Sdp& sdp)
         return std::nullopt;
     sip::toText(*sdp);
     ruv::readRemoteAudio(*sdp);
-    return ruv::sdpAnswer(*sdp, sip::kLoopbackAddress);
+    return ruv::sdpAnswer(*sdp, kelo::kLoopbackAddress);
 }
 
 } // namespace fuzz

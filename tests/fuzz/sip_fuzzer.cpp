@@ -8,6 +8,7 @@
 
 #include "from_parser.h"
 #include "fuzz.h"
+#include "ipv4.h"
 #include "remote_sdp.h"
 #include "sipagent/agent.h"
 #include "sipagent/headers.h"
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPanel = "<sip:panel@127.0.0.1>";
 constexpr const char* kGateway = "sip:door@127.0.0.1:5070";
-const sip::Endpoint kPeer{sip::kLoopbackAddress, 5070};
+const sip::Endpoint kPeer{kelo::kLoopbackAddress, 5070};
 
 /// The text between the first `begin` and the next line end or semicolon.
 std::string valueAfter(std::string_view text, std::string_view begin)

@@ -49,12 +49,6 @@ bool isThisApplication(const std::string& name)
     return name == applicationName;
 }
 
-std::string lowerCase(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 bool consistsOf(const std::string& text, const char* characters)
 {
     return !text.empty() && text.find_first_not_of(characters) == std::string::npos;
@@ -115,7 +109,7 @@ void init(const std::string& appName)
     openSyslog(appName);
     {
         const std::lock_guard lock(nameMutex);
-        applicationName = lowerCase(appName);
+        applicationName = kelo::Utility::lowerCase(appName);
     }
     if (watcher || appName.empty())
         return;
@@ -156,7 +150,7 @@ bool readConfig()
 
 Config parseConfigLine(std::string line, bool matchName)
 {
-    const auto fields = splitFields(lowerCase(std::move(line)));
+    const auto fields = splitFields(kelo::Utility::lowerCase(std::move(line)));
     if (fields.size() < 4)
         return {};
     const auto& [name, level, masks, toSyslog] = std::tie(fields[0], fields[1], fields[2], fields[3]);

@@ -1,6 +1,7 @@
 #include "tracing.h"
 
 #include "threadname.h"
+#include "writeall.h"
 
 #include <fmt/format.h>
 
@@ -85,17 +86,6 @@ std::string timeOfDay()
     char text[32] = {};
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return fmt::format("{}:{:03}", text, duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-}
-
-void writeToStandardOutput(std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (written > 0)
-            text.remove_prefix(written);
-        else if (errno != EINTR)
-            return;
-    }
 }
 
 const char* orEmpty(const char* text)
@@ -229,8 +219,8 @@ TraceLine& TraceLine::operator<<(const Trace::BaseSnippet& snippet)
 {
     const int level = snippet.getLevel();
     if (level > Trace::All && level < m_level) {
-        writeToStandardOutput(
-            fmt::format("WARN: loglevel wrong: {} >= {} for message: {}\n", level, m_level, snippet.getText()));
+        kelo::writeAll(STDOUT_FILENO, fmt::format("WARN: loglevel wrong: {} >= {} for message: {}\n", level, m_level,
+                                                  snippet.getText()));
     }
     if (Trace::getLevel() >= level)
         m_message += snippet.getText();
@@ -241,7 +231,7 @@ void TraceLine::emit() const
 {
     const std::lock_guard lock(outputMutex);
     if (!m_toSyslog)
-        writeToStandardOutput(m_message + m_trailer);
+        kelo::writeAll(STDOUT_FILENO, m_message + m_trailer);
     else if (const int priority = levelInfo(m_level).syslogPriority; priority != kNotLogged)
         syslog(priority, "%s", m_message.c_str());
 }

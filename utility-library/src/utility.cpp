@@ -1,6 +1,7 @@
 #include "utility.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace kelo {
 
@@ -20,6 +21,12 @@ std::vector<std::string> Utility::split(const std::string& text, const std::stri
     if (start != text.size())
         pieces.push_back(text.substr(start));
     return pieces;
+}
+
+std::string Utility::lowerCase(std::string text)
+{
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
 }
 
 std::string_view Utility::skipToNumber(std::string_view text)

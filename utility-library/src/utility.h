@@ -19,6 +19,8 @@ public:
     /// As above; an empty delimiter leaves the text in one piece.
     static std::vector<std::string> split(const std::string& text, const std::string& delimiter);
 
+    static std::string lowerCase(std::string text);
+
     /// The number that makes up the whole of `text`, if it is one and fits.
     template <std::integral T>
     static std::optional<T> parseNumber(std::string_view text, int base = 10)

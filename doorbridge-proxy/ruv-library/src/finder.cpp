@@ -1,5 +1,6 @@
 #include "finder.h"
 
+#include "ipv4.h"
 #include "tracing.h"
 
 namespace ruv {
@@ -17,7 +18,7 @@ struct DiscoveryProbe {
 
 Finder::Finder()
 {
-    m_socket.bind("0.0.0.0", kDiscoveryPort);
+    m_socket.bind(kelo::kAnyAddress, kDiscoveryPort);
     m_socket.enableBroadcast(kDiscoveryPort);
     m_socket.receive([this](const std::vector<char>& bytes) { onReply(bytes); });
 }

@@ -3,9 +3,9 @@
 #include "encryption/bellbutton.h"
 #include "encryption/doorstation.h"
 #include "encryption/homestation.h"
+#include "ipv4.h"
 #include "isessioneventfactory.h"
 #include "sipagent/osip.h"
-#include "sipagent/udp.h"
 #include "tracing.h"
 
 #include <algorithm>
@@ -175,7 +175,7 @@ void Session::handleInvite(const sip::Event& event)
 void Session::learnLocalIp(const osip_message& invite)
 {
     const std::string toHost(sip::view(invite.to->url->host));
-    if (getLocalIp() != sip::kLoopbackAddress || toHost.empty() || toHost == sip::kLoopbackAddress)
+    if (getLocalIp() != kelo::kLoopbackAddress || toHost.empty() || toHost == kelo::kLoopbackAddress)
         return;
     TRACE(Error) << Trace::Value("toHost", toHost);
     setLocalIp(toHost);

@@ -1,6 +1,6 @@
 #include "udpsocket.h"
 
-#include "sipagent/udp.h"
+#include "ipv4.h"
 
 #include <cstdio>
 #include <sys/socket.h>
@@ -47,7 +47,7 @@ UdpSocket::~UdpSocket()
 
 bool UdpSocket::bind(const std::string& ip, int port)
 {
-    const auto local = sip::toSocketAddress({ip, port});
+    const auto local = kelo::toSocketAddress(ip, port);
     errno = EINVAL;
     if (local && ::bind(getFd(), reinterpret_cast<const sockaddr*>(&*local), sizeof *local) == 0)
         return true;
@@ -57,7 +57,7 @@ bool UdpSocket::bind(const std::string& ip, int port)
 
 bool UdpSocket::setDestination(const std::string& ip, int port)
 {
-    const auto destination = sip::toSocketAddress({ip, port});
+    const auto destination = kelo::toSocketAddress(ip, port);
     m_destination = destination.value_or(m_destination);
     return destination.has_value();
 }

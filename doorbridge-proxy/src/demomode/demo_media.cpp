@@ -3,24 +3,14 @@
 #include "chandle.h"
 #include "panelpath.h"
 #include "tracing.h"
+#include "utility.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <dirent.h>
 #include <vector>
 
 namespace ruv::demo {
-
-namespace {
-
-bool lessNoCase(const std::string& one, const std::string& other)
-{
-    const auto lower = [](unsigned char c) { return std::tolower(c); };
-    return std::ranges::lexicographical_compare(one, other, {}, lower, lower);
-}
-
-} // namespace
 
 std::string MediaDirectory::pathOf(const std::string& name) const
 {
@@ -50,7 +40,7 @@ MediaDirectory::read(const std::function<void(const std::string&)>& onFile) cons
             onFile(fileName);
         names.push_back(fileName.substr(0, dot));
     }
-    std::ranges::stable_sort(names, lessNoCase);
+    std::ranges::stable_sort(names, {}, kelo::Utility::lowerCase);
 
     std::map<int, std::string> numbered;
     for (std::string& name : names)

@@ -1,7 +1,9 @@
 #include "demomode/gst_demo.h"
 
 #include "panelpath.h"
+#include "rtp/gst_bins.h"
 #include "rtp/gst_factory.h"
+#include "rtp/video_output.h"
 #include "threadname.h"
 #include "tracing.h"
 
@@ -9,13 +11,11 @@ using namespace ruv;
 
 namespace {
 
-constexpr const char* kVideoDevice = "/dev/video90";
-constexpr int kMemoryMappedIo = 2;
 constexpr int kStopMessage = 666;
 
 bool linkToQueue(GstPad* pad, GstElement* queue)
 {
-    return gst_pad_link(pad, gst::staticPad(queue, "sink").get()) == GST_PAD_LINK_OK;
+    return gst::linkPads(pad, gst::staticPad(queue, "sink").get());
 }
 
 bool isFed(GstElement* queue)
@@ -62,8 +62,8 @@ int GstDemo::play(const std::string& location, std::function<void()> onFinished,
     g_signal_connect(m_data.demuxer, "pad-added", G_CALLBACK(onPadAdded), &m_data);
     g_signal_connect(m_data.demuxer, "no-more-pads", G_CALLBACK(onNoMorePads), &m_data);
     g_object_set(m_data.source, "location", location.c_str(), "typefind", true, nullptr);
-    g_object_set(m_data.videoSink, "device", kelo::panelPath(kVideoDevice).c_str(), "io-mode", kMemoryMappedIo, "sync",
-                 true, nullptr);
+    g_object_set(m_data.videoSink, "device", kelo::panelPath(kVideoDevice).c_str(), "io-mode", kIoModeMemoryMapped,
+                 "sync", true, nullptr);
     if (!linkElements())
         return 1;
 

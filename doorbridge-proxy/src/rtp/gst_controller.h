@@ -3,6 +3,7 @@
 #include "rtp/child_process.h"
 #include "rtp/gst_factory.h"
 #include "rtp/message_queue.h"
+#include "settings.h"
 #include "timehelper.h"
 #include "traceconfig.h"
 
@@ -46,7 +47,7 @@ public:
         /// All that the child process does.
         void run()
         {
-            Trace::init("doorbridge");
+            Trace::init(APP_NAME);
             TRACE(Info) << "started child" << Trace::Value("getpid()", getpid());
             GstFactory::init(nullptr, nullptr);
             if (init() != 0) {

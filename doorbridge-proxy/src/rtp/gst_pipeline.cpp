@@ -1,5 +1,6 @@
 #include "rtp/gst_pipeline.h"
 
+#include "ipv4.h"
 #include "rtp/gst_bins.h"
 #include "rtp/gst_factory.h"
 #include "rtp/gst_gain_control.h"
@@ -175,11 +176,9 @@ GstPipeline::Socket GstPipeline::bindPort(unsigned port)
         return nullptr;
     }
 
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    if (::bind(g_socket_get_fd(socket.get()), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+    const auto address = kelo::toSocketAddress(kelo::kAnyAddress, static_cast<int>(port));
+    if (!address ||
+        ::bind(g_socket_get_fd(socket.get()), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) < 0) {
         TRACE(Error) << "Failed to bind port.";
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "panelpath.h"
 #include "rtp/gst_bins.h"
 #include "rtp/gst_factory.h"
+#include "rtp/video_output.h"
 
 #include <cstdlib>
 #include <sys/wait.h>
@@ -15,10 +16,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kEntryPad = "video_sink";
-constexpr const char* kDevice = "/dev/video90";
 constexpr const char* kBusyCheck = "/opt/kelo/bin/CheckIfVideo90IsNotBusy.sh";
 constexpr const char* kColorimetryCaps = "video/x-raw,colorimetry=(string)2:4:7:1";
-constexpr int kIoModeMemoryMapped = 2;
 constexpr auto kCapsDetectionTimeout = 4s;
 
 bool isDeviceFree()
@@ -110,7 +109,7 @@ void GstVideoBin::createElements()
     for (GstElement* element : chain())
         gst_bin_add(GST_BIN(m_bin.get()), element);
     if (m_sink)
-        g_object_set(m_sink.get(), "device", kDevice, "sync", FALSE, "io-mode", kIoModeMemoryMapped, nullptr);
+        g_object_set(m_sink.get(), "device", kVideoDevice, "sync", FALSE, "io-mode", kIoModeMemoryMapped, nullptr);
 }
 
 bool GstVideoBin::linkElements()

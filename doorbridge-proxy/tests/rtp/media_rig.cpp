@@ -1,5 +1,6 @@
 #include "media_rig.h"
 
+#include "ipv4.h"
 #include "rtp/gst_handles.h"
 
 #include <arpa/inet.h>
@@ -37,7 +38,7 @@ std::vector<std::string> liveObjects()
 
 UdpPort::UdpPort(int port, const char* address) : m_socket(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
 {
-    const sockaddr_in local{AF_INET, htons(port), {inet_addr(address)}, {}};
+    const sockaddr_in local = kelo::toSocketAddress(address, port).value();
     if (bind(m_socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0)
         m_socket.reset();
 }

@@ -1,13 +1,10 @@
 #include "sipagent/udp.h"
 
-#include "chandle.h"
+#include "ipv4.h"
 #include "tracing.h"
 
-#include <arpa/inet.h>
 #include <array>
 #include <cstdint>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <system_error>
 #include <utility>
 
@@ -22,9 +19,7 @@ constexpr const char* kFarAddress = "203.0.113.1";
 
 Endpoint toEndpoint(const sockaddr_in& address)
 {
-    std::array<char, INET_ADDRSTRLEN> text{};
-    inet_ntop(AF_INET, &address.sin_addr, text.data(), text.size());
-    return {text.data(), ntohs(address.sin_port)};
+    return {kelo::dottedAddress(address), ntohs(address.sin_port)};
 }
 
 Endpoint localEndpoint(int socket)
@@ -37,49 +32,24 @@ Endpoint localEndpoint(int socket)
 
 std::optional<std::string> routedSource(const std::string& peer)
 {
-    const auto address = toSocketAddress({peer});
+    const auto address = kelo::toSocketAddress(peer, kDefaultPort);
     const kelo::UniqueFd probe(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!address || !probe || connect(probe.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return std::nullopt;
     return localEndpoint(probe.get()).address;
 }
 
-std::string firstInterfaceAddress()
-{
-    ifaddrs* first = nullptr;
-    if (getifaddrs(&first) != 0)
-        return kLoopbackAddress;
-    const kelo::CHandle<ifaddrs, freeifaddrs> interfaces(first);
-    for (const ifaddrs* entry = first; entry; entry = entry->ifa_next) {
-        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET &&
-            (entry->ifa_flags & (IFF_UP | IFF_LOOPBACK)) == IFF_UP)
-            return toEndpoint(*reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)).address;
-    }
-    return kLoopbackAddress;
-}
-
 } // namespace
-
-std::optional<sockaddr_in> toSocketAddress(const Endpoint& endpoint)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
-    if (!std::in_range<std::uint16_t>(endpoint.port) || endpoint.address.find('\0') != std::string::npos ||
-        inet_pton(AF_INET, endpoint.address.c_str(), &address.sin_addr) != 1)
-        return std::nullopt;
-    return address;
-}
 
 bool isIpv4Address(const std::string& text)
 {
-    return toSocketAddress({text}).has_value();
+    return kelo::toSocketAddress(text, kDefaultPort).has_value();
 }
 
 std::string guessLocalIp()
 {
     const auto routed = routedSource(kFarAddress);
-    return routed ? *routed : firstInterfaceAddress();
+    return routed ? *routed : kelo::firstInterfaceAddress();
 }
 
 std::string localIpTowards(const std::string& peer)
@@ -90,7 +60,7 @@ std::string localIpTowards(const std::string& peer)
 
 kelo::UniqueFd openUdpPort(int port)
 {
-    const auto any = toSocketAddress({"0.0.0.0", port});
+    const auto any = kelo::toSocketAddress(kelo::kAnyAddress, port);
     if (!any)
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), "SIP port");
     kelo::UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -118,7 +88,7 @@ std::optional<Datagram> receiveDatagram(int socket)
 
 void sendDatagram(int socket, std::string_view bytes, const Endpoint& destination)
 {
-    const auto to = toSocketAddress(destination);
+    const auto to = kelo::toSocketAddress(destination.address, destination.port);
     if (!to || sendto(socket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&*to), sizeof *to) < 0)
         TRACE(Debug) << "sip datagram not sent" << Trace::Value("to", destination.address);
 }

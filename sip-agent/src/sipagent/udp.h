@@ -2,7 +2,6 @@
 
 #include "uniquefd.h"
 
-#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +9,6 @@
 namespace sip {
 
 inline constexpr int kDefaultPort = 5060;
-inline constexpr const char* kLoopbackAddress = "127.0.0.1";
 
 struct Endpoint {
     std::string address; ///< Dotted IPv4. Names are never resolved: a look-up could stall every call.
@@ -22,8 +20,6 @@ struct Datagram {
     Endpoint source;
 };
 
-/// Nothing unless address and port are valid.
-std::optional<sockaddr_in> toSocketAddress(const Endpoint& endpoint);
 bool isIpv4Address(const std::string& text);
 
 /// The address of the default route, else of the first interface that is up, else the loopback address.

@@ -11,12 +11,16 @@ namespace {
 constexpr std::size_t kMaxAnswerBytes = 4095;
 constexpr std::size_t kMaxPayloadListBytes = 127;
 
-constexpr int kAudioPort = 10500;
 constexpr const char* kPcmu = "a=rtpmap:0 PCMU/8000\r\n";
 constexpr const char* kPcma = "a=rtpmap:8 PCMA/8000\r\n";
-constexpr const char* kVideo = "m=video 11500 RTP/AVP 103\r\n"
-                               "a=rtpmap:103 H264/90000\r\n"
-                               "a=fmtp:103 packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==\r\n";
+
+std::string video()
+{
+    return fmt::format("m=video {} RTP/AVP 103\r\n"
+                       "a=rtpmap:103 H264/90000\r\n"
+                       "a=fmtp:103 packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==\r\n",
+                       kVideoPort);
+}
 
 std::string head(std::string_view user, std::string_view subject, std::string_view localIp)
 {
@@ -44,7 +48,7 @@ std::optional<std::string> mediaAnswer(const sdp_media_t& media)
     if (sip::equalsIgnoringCase(name, "audio"))
         return audioAnswer(media);
     if (sip::equalsIgnoringCase(name, "video"))
-        return kVideo;
+        return video();
     return fmt::format("m={} 0 {} \r\n", name, sip::view(media.m_proto));
 }
 
@@ -53,7 +57,7 @@ std::optional<std::string> mediaAnswer(const sdp_media_t& media)
 std::string sdpOffer(const std::string& user, const std::string& localIp)
 {
     return head(user, "A conversation", localIp) +
-           fmt::format("m=audio {} RTP/AVP 0 8 101\r\n{}{}a=fmtp:101 0-11\r\n{}", kAudioPort, kPcmu, kPcma, kVideo);
+           fmt::format("m=audio {} RTP/AVP 0 8 101\r\n{}{}a=fmtp:101 0-11\r\n{}", kAudioPort, kPcmu, kPcma, video());
 }
 
 std::optional<std::string> sdpAnswer(const sdp_message& offer, const std::string& localIp)

@@ -10,6 +10,10 @@ struct sdp_message;
 
 namespace ruv {
 
+// The RTP ports that they announce.
+inline constexpr int kAudioPort = 10500;
+inline constexpr int kVideoPort = 11500;
+
 std::string sdpOffer(const std::string& user, const std::string& localIp);
 
 /// Nothing if an audio stream offers neither PCMU nor PCMA, or if the answer would be unreasonably long.

@@ -1,11 +1,11 @@
 #include "encryption/gatewayevents.h"
 #include "encryption/ruvencryptionhandler.h"
+#include "ipv4.h"
 #include "support/eventually.h"
 #include "support/manual_dispatcher.h"
 #include "support/trace_capture.h"
 #include "uniquefd.h"
 
-#include <arpa/inet.h>
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <poll.h>
@@ -17,11 +17,6 @@ using testing::ElementsAre;
 
 constexpr const char* kGateway = "127.0.0.2";
 constexpr const char* kStranger = "127.0.0.3";
-
-sockaddr_in endpoint(const char* address, std::uint16_t port)
-{
-    return {AF_INET, htons(port), {inet_addr(address)}, {}};
-}
 
 /// Sends a MESSAGE whose From header names the gateway, and returns once it has been handled and answered.
 void deliver(const char* source, const std::string& body)
@@ -36,8 +31,8 @@ void deliver(const char* source, const std::string& body)
                                             "Content-Type: text/plain\r\n"
                                             "Content-Length: {3}\r\n\r\n{4}",
                                             source, kGateway, ++serial, body.size(), body);
-    const sockaddr_in from = endpoint(source, 5070);
-    const sockaddr_in to = endpoint("127.0.0.1", 5060);
+    const sockaddr_in from = kelo::toSocketAddress(source, 5070).value();
+    const sockaddr_in to = kelo::toSocketAddress(kelo::kLoopbackAddress, 5060).value();
     const kelo::UniqueFd udp(socket(AF_INET, SOCK_DGRAM, 0));
     ASSERT_EQ(bind(udp.get(), reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
     ASSERT_GT(sendto(udp.get(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),

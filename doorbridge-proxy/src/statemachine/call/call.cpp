@@ -1,6 +1,7 @@
 #include "statemachine/call/call.h"
 
 #include "device_config.h"
+#include "ipv4.h"
 #include "isession.h"
 #include "plex/dsc/dsc_events.h"
 #include "settings.h"
@@ -35,9 +36,6 @@ constexpr auto kReplayDelay = 100ms;
 constexpr auto kAddressRepairDelay = 5000ms;
 constexpr int kMelodyOfButton = -1;
 constexpr int kDefaultMelody = 1;
-
-/// What the SIP stack reports while it knows no network address.
-constexpr std::string_view kLoopbackAddress = "127.0.0.1";
 
 constexpr const char* kFloorCallConfigurationRequest =
     R"({"command":"GetConfiguration","object":{"urn":"urn:zub:chn::FloorCall"}})";
@@ -203,9 +201,10 @@ event::CreateOutgoingCall Call::prepareCall(std::shared_ptr<IBaseCall> call, Cal
     return event::CreateOutgoingCall(std::move(call), m_session, type != CallType::Camera, type);
 }
 
+/// The SIP stack reports the loopback address while it knows no other.
 void Call::placeOnceAddressIsKnown(const event::CreateOutgoingCall& creation)
 {
-    if (m_session->getLocalIp() != kLoopbackAddress) {
+    if (m_session->getLocalIp() != kelo::kLoopbackAddress) {
         m_thisEntry.dispatchEvent(creation);
         return;
     }
@@ -216,7 +215,7 @@ void Call::placeOnceAddressIsKnown(const event::CreateOutgoingCall& creation)
 void Call::repairCurrentNetworkIpAddress()
 {
     dispatchEvent(requestLocalIpAddress([this](const std::string& address) {
-        if (!m_session || address.empty() || address == kLoopbackAddress)
+        if (!m_session || address.empty() || address == kelo::kLoopbackAddress)
             return;
         TRACE(Debug) << "Set new local Ip Address: " << address;
         m_session->setLocalIp(address);

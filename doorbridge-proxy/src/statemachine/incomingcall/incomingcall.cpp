@@ -1,5 +1,6 @@
 #include "statemachine/incomingcall/incomingcall.h"
 
+#include "sipagent/message.h"
 #include "statemachine/gui_buttons/gui_button_events.h"
 #include "statemachine/incomingcall/incomingcall_events.h"
 #include "statemachine/pipeline/pipeline_events.h"
@@ -26,7 +27,6 @@ struct WaitPlayRingtone : StateImpl<WaitPlayRingtone> {};
 
 namespace {
 
-constexpr int kStatusOk = 200;
 constexpr auto kAcceptTimeout = 10000ms;
 constexpr auto kAutoAnswerPressDelay = 1000ms;
 constexpr auto kAutoAnswerReleaseDelay = 1200ms;
@@ -152,7 +152,7 @@ void IncomingCall::onPipelineReady()
 
 void IncomingCall::accept()
 {
-    m_call->answer(kStatusOk);
+    m_call->answer(sip::kOk);
     dispatchEvent(ringtone::event::Stop{});
     m_thisCall.dispatchEventDelayed(event::AcceptTimeout{}, kAcceptTimeout);
 }

@@ -1,6 +1,7 @@
 #include "statemachine/pipeline/pipeline.h"
 
 #include "idoorbridgefactory.h"
+#include "sip/sdp.h"
 #include "statemachine/ringtone/ringtone_events.h"
 #include "tracing.h"
 
@@ -35,7 +36,7 @@ struct AudioStopping : StateImpl<AudioStopping> {};
 
 namespace {
 
-constexpr RtpPorts kRtpPorts{.videoPort = 11500, .audioPort = 10500};
+constexpr RtpPorts kRtpPorts{.videoPort = kVideoPort, .audioPort = kAudioPort};
 constexpr auto kReleaseDelay = 2000ms;
 constexpr auto kSwipeDelay = 1500ms;
 constexpr auto kKeyFrameInterval = 800ms;

@@ -1,13 +1,9 @@
 #include "service/service.h"
 
-#include "chandle.h"
+#include "ipv4.h"
 #include "utility.h"
 
 #include <fmt/core.h>
-
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 
 namespace devlink {
 
@@ -49,21 +45,6 @@ std::string frameOf(const char* kind, Json body, Code code = Code::Ok, const std
     body["error"] = {{"code", std::to_string(static_cast<int>(code))}, {"text", describe(code)}, {"hint", hint}};
     body["version"] = {{"major", "1"}, {"minor", "0"}, {"text", "1.0"}};
     return kelo::json::write({{kind, std::move(body)}});
-}
-
-/// The first IPv4 address that is not a loopback one; failing that, the only one that the machine has.
-std::string machineAddress()
-{
-    ifaddrs* first = nullptr;
-    if (getifaddrs(&first) != 0)
-        return kHost;
-    const kelo::CHandle<ifaddrs, freeifaddrs> list(first);
-    for (const ifaddrs* entry = first; entry; entry = entry->ifa_next) {
-        const bool usable = (entry->ifa_flags & IFF_UP) && !(entry->ifa_flags & IFF_LOOPBACK);
-        if (usable && entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET)
-            return inet_ntoa(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr);
-    }
-    return kHost;
 }
 
 void merge(std::vector<Store::Entry>& entries, const Store::Entry& entry)
@@ -262,7 +243,7 @@ void Service::getDeviceConfig(const Call& call)
 {
     Json& ipc = call.response["deviceConfig"]["ipc"] = m_deviceConfig;
     if (!ipc.contains("IpAddress"))
-        ipc["IpAddress"] = machineAddress();
+        ipc["IpAddress"] = kelo::firstInterfaceAddress();
 }
 
 void Service::setDeviceConfig(const Call& call)

@@ -1,6 +1,7 @@
 #include "service/store.h"
 
 #include "uniquefd.h"
+#include "writeall.h"
 
 #include <fmt/core.h>
 
@@ -18,17 +19,6 @@ namespace fs = std::filesystem;
 constexpr mode_t kOwnerOnly = 0600;
 constexpr std::chrono::seconds kSpareDelay{1};
 
-bool writeAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = write(fd, text.data(), text.size());
-        if (written < 0)
-            return false;
-        text.remove_prefix(written);
-    }
-    return true;
-}
-
 bool syncFolder(const fs::path& folder)
 {
     const kelo::UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -42,7 +32,7 @@ void replaceFile(const fs::path& file, const std::string& text, bool toDisk)
     unlink(draft.c_str());
 
     const kelo::UniqueFd fd(open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly));
-    if (!fd || !writeAll(fd.get(), text) || (toDisk && fsync(fd.get()) != 0) ||
+    if (!fd || !kelo::writeAll(fd.get(), text) || (toDisk && fsync(fd.get()) != 0) ||
         rename(draft.c_str(), file.c_str()) != 0 || (toDisk && !syncFolder(file.parent_path())))
         throw Refusal(Code::StorageFailed, fmt::format("cannot write {}: {}", file.string(), std::strerror(errno)));
 }

@@ -1,8 +1,8 @@
 #include "client/ws_connection.h"
 
+#include "ipv4.h"
 #include "logging.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 
@@ -40,10 +40,8 @@ Result<> WsConnection::connect()
     *m_ping_error = false;
     *m_close_requested = false;
 
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_config.port);
-    if (inet_pton(AF_INET, m_config.ip.c_str(), &address.sin_addr) != 1)
+    const auto address = kelo::toSocketAddress(m_config.ip, m_config.port);
+    if (!address)
         return failure("invalid IPv4 address syntax");
 
     const auto uri = Uri::parse(m_config.get_full_url());
@@ -51,7 +49,7 @@ Result<> WsConnection::connect()
         return failure(uri.error());
 
     kelo::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket || ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (!socket || ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return failure(last_system_error());
 
     auto stream = open_stream(std::move(socket));
