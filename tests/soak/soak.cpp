@@ -20,6 +20,8 @@ using namespace test;
 using namespace test::gateway;
 
 constexpr double kLoss = 0.05;
+constexpr auto kReleaseDelay = 2000ms;
+constexpr auto kMoment = 400ms;
 constexpr long kMostGrowthKib = 1024;
 /// Beyond the longest time for which a call can outlive its gateway.
 constexpr auto kRecoveryPatience = 200s;
@@ -123,14 +125,14 @@ protected:
     /// Ends whatever is going on, as the far end and the user would, and unmutes.
     void returnToIdle()
     {
-        // A kept request, or the last press, may start another call within a moment.
-        auto busyUntil = Clock::now();
+        // After "busy" the display can be idle before the call is released, and a kept request follows the release.
+        auto settled = Clock::now() + kReleaseDelay + kMoment;
         const auto hasSettled = [&] {
             if (!isIdle()) {
                 endCalls();
-                busyUntil = Clock::now();
+                settled = std::max(settled, Clock::now() + (areMediaReleased() ? 0ms : kReleaseDelay) + kMoment);
             }
-            return Clock::now() - busyUntil > 400ms;
+            return Clock::now() > settled;
         };
         ASSERT_TRUE(eventually(hasSettled, kRecoveryPatience))
             << "display " << panel.client.get(kDisplayState) << ", connection " << panel.client.get(kConnectionState);
