@@ -3,7 +3,7 @@
 #include "encryption/gatewayevents.h"
 #include "fuzz.h"
 #include "ipv4.h"
-#include "sipagent/udp.h"
+#include "sipagent/headers.h"
 
 #include <fmt/format.h>
 #include <poll.h>
@@ -30,6 +30,8 @@ void run(std::string_view input)
                     "From: <sip:gateway@127.0.0.1>;tag=a\r\nTo: <sip:panel@127.0.0.1>\r\nCall-ID: {1}\r\n"
                     "CSeq: 1 MESSAGE\r\nContent-Type: text/plain\r\nContent-Length: {2}\r\n\r\n{3}",
                     kGatewayPort, ++sequence, input.size(), input);
+    if (!sip::parseDatagram(message, {kelo::kLoopbackAddress}))
+        return; // The agent would drop it without an answer.
     sip::sendDatagram(gateway.get(), message, {kelo::kLoopbackAddress});
 
     pollfd answer{gateway.get(), POLLIN, 0};
