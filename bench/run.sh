@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Usage: bench/run.sh [CALLS]
 # Measures the panel in gateway mode beside baresip and a bare GStreamer pipeline, and prints one table. With the
-# default of 25 calls it takes about five minutes. The figures mean little unless the machine is otherwise idle.
+# default of 20 calls it takes under six minutes. The figures mean little unless the machine is otherwise idle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -9,4 +9,4 @@ source scripts/setup.sh
 install_packages
 install_missing baresip-core
 build_preset release --target bench >&2
-BENCH_CALLS=${1:-25} exec build/test-bin/bench --gtest_brief=1
+BENCH_CALLS=${1:-20} exec build/test-bin/bench --gtest_brief=1
