@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <malloc.h>
+
 namespace sip {
 
 namespace {
@@ -212,6 +214,12 @@ void Transactions::runTimers()
     for (const Transaction& transaction : ended) {
         if (!transaction.answered && transaction.onReply)
             transaction.onReply({transaction.tid, *transaction.machine->orig_request, nullptr, {}, false});
+    }
+
+    // A burst of messages leaves megabytes of small blocks behind, which the C library would keep for good.
+    if (!ended.empty() && m_transactions.empty()) {
+        ended.clear();
+        malloc_trim(0);
     }
 }
 
