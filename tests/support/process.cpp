@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include "support/temp_root.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,14 @@ std::vector<std::string> withOwnEnvironment(const std::vector<std::string>& over
     return entries;
 }
 
-bool hasSanitizerReport(const std::string& output)
-{
-    return output.find("Sanitizer:") != std::string::npos || output.find(": runtime error: ") != std::string::npos;
-}
-
 } // namespace
+
+bool hasSanitizerReport(std::string_view output)
+{
+    // Not a finding: in a forked child, a new thread has been given the stack, and so the id, of one of the parent's.
+    const auto notices = occurrences("ThreadSanitizer: dup thread with used id", output);
+    return occurrences("Sanitizer:", output) > notices || occurrences(": runtime error: ", output) > 0;
+}
 
 Process::Process(std::vector<std::string> command, const std::vector<std::string>& environment)
     : m_name(command.at(0)), m_output(memfd_create("output", MFD_CLOEXEC))

@@ -41,6 +41,8 @@ private:
     std::optional<int> m_status;
 };
 
+bool hasSanitizerReport(std::string_view output);
+
 /// Runs a program to its end and returns what it wrote. Throws unless its status is 0.
 std::string run(std::vector<std::string> command, const std::vector<std::string>& environment = {});
 

@@ -37,8 +37,10 @@ protected:
 
     void TearDown() override
     {
-        for (const std::string program : {"devlinkd", "doorbridge"})
-            EXPECT_THAT(root.read("/var/log/" + program + ".log"), testing::Not(HasSubstr("Sanitizer:")));
+        for (const std::string program : {"devlinkd", "doorbridge", "callbook"}) {
+            const std::string log = root.read("/var/log/" + program + ".log");
+            EXPECT_FALSE(hasSanitizerReport(log)) << log;
+        }
     }
 
     TempRoot root;
