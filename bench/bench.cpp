@@ -14,9 +14,9 @@ namespace {
 constexpr int kDefaultCalls = 20;
 constexpr int kFewestWindows = 2;
 constexpr double kIdleCpuPercent = 0.05;
-/// The dispatcher and the bell's controller each wait for a second at a time; so does the bell's child. Besides, a
-/// window may hold one of the service's pings.
-constexpr double kIdleWakeUpsPerSecond = 2.5;
+/// The bell's controller waits for a second at a time; so does its child. Besides, a window may hold one of the
+/// service's pings.
+constexpr double kIdleWakeUpsPerSecond = 1.5;
 
 constexpr const char* kRow = "{:<38}{:>5}{:>9}{:>9}  {:<22}{:>5}{:>9}{:>9}  {:>16}  {}\n";
 
@@ -67,10 +67,11 @@ void printTable(const PanelFigures& panel, const CalleeFigures& callee, const Pi
     for (const Row& row : rows)
         print(row);
 
-    fmt::print("\nn counts calls, starts, or windows of 2 s; of fewer than 100 the 99th percentile is the largest.\n"
-               "\"Rung out\" is idle after a melody has played to its end, which leaves the bell's child running.\n"
-               "The wake-ups allowed are two waits of 1 s, one more in that child, and the service's ping every 5 s.\n"
-               "Idle wake-ups a second, by thread:");
+    fmt::print(
+        "\nn counts calls, starts, or windows of 2 s; of fewer than 100 the 99th percentile is the largest.\n"
+        "\"Rung out\" is idle after a melody has played to its end, which leaves the bell's child running.\n"
+        "The wake-ups allowed are the bell's wait of 1 s, one more in that child, and the service's ping every 5 s.\n"
+        "Idle wake-ups a second, by thread:");
     for (const auto& [name, rate] : panel.idle.wakeUpsPerSecondByThread)
         fmt::print(" {} {:.1f};", name, rate);
     fmt::print("\n");

@@ -19,6 +19,13 @@ constexpr const char* kMedia = "/opt/userdata/demo-mode";
 constexpr const char* kDoorVideo = "/opt/userdata/demo-mode/door_videos/Entrance.mov";
 constexpr auto kRingKey = kFavoriteTwo;
 
+#ifdef __SANITIZE_ADDRESS__
+/// The search for leaks at exit takes seconds on a busy machine. This is still well before the video's end.
+constexpr auto kPromptly = kPatience;
+#else
+constexpr auto kPromptly = 5s;
+#endif
+
 class Demo : public testing::Test {
 protected:
     Demo() { hardware.installDemoMedia(); }
@@ -247,7 +254,7 @@ TEST_F(Demo, StopSignalsEndTheProgramPromptlyEvenInTheMiddleOfAVideo)
         ASSERT_TRUE(hardware.awaitMovingPicture());
 
         panel.doorbridge().signal(signal);
-        ASSERT_EQ(panel.doorbridge().awaitExit(5s), 0);
+        ASSERT_EQ(panel.doorbridge().awaitExit(kPromptly), 0);
         EXPECT_THAT(panel.doorbridge().output(), HasSubstr("shutting down\n"));
         panel.client.skipLog();
     }

@@ -9,12 +9,6 @@ namespace kelo {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-constexpr auto kLongestWait = 1s;
-
-} // namespace
-
 Dispatcher::Dispatcher()
 {
     TRACE_TAG(Verbose, kDispatcher) << "create dispatcher";
@@ -52,7 +46,7 @@ std::function<void()> Dispatcher::awaitMessage()
     m_inMessage = false;
     while (m_running) {
         const auto now = Clock::now();
-        auto wakeUp = now + kLongestWait;
+        auto wakeUp = Clock::time_point::max();
         for (auto message = m_messages.begin(); message != m_messages.end(); ++message) {
             if (message->dueTime <= now) {
                 auto function = std::move(message->function);
@@ -62,7 +56,10 @@ std::function<void()> Dispatcher::awaitMessage()
             }
             wakeUp = std::min(wakeUp, message->dueTime);
         }
-        m_condition.wait_until(lock, wakeUp);
+        if (m_messages.empty())
+            m_condition.wait(lock);
+        else
+            m_condition.wait_until(lock, wakeUp);
     }
     return {};
 }
