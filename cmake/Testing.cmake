@@ -14,9 +14,6 @@ endif()
 # label "system", the others "unit". PROGRAMS are the targets that the cases start or load. A MANUAL program is
 # built with the others, but left to a script of its own to run.
 function(panel_add_test name)
-    if(NOT BUILD_TESTING)
-        return()
-    endif()
     cmake_parse_arguments(PARSE_ARGV 1 arg "ISOLATED;MANUAL" "" "SOURCES;LIBRARIES;PROGRAMS")
 
     add_executable(${name} ${arg_SOURCES})
