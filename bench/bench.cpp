@@ -26,7 +26,7 @@ struct Row {
     const char* yardstickName;
     const Samples& yardstick;
     double factor = 0; ///< The target is so many times the yardstick's median,
-    double limit = 0;  ///< or this; without either there is none.
+    double limit = 0;  ///< or this; without either there is none
 };
 
 std::string toText(double value)

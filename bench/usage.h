@@ -2,9 +2,10 @@
 
 #include "samples.h"
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
-#include <sys/types.h>
 
 namespace bench {
 

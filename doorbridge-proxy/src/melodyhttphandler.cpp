@@ -8,12 +8,13 @@
 #include "utility.h"
 #include "writeall.h"
 
-#include <condition_variable>
 #include <fcntl.h>
-#include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
 #include <openssl/evp.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
 
 namespace ruv {
 

@@ -2,15 +2,16 @@
 
 #include "threadname.h"
 
+#include <execinfo.h>
+#include <semaphore.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <execinfo.h>
-#include <semaphore.h>
 #include <string_view>
-#include <unistd.h>
 
 namespace ruv {
 

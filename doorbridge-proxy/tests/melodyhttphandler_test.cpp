@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <sys/mount.h>
 
 #include <future>
-#include <sys/mount.h>
 
 namespace {
 

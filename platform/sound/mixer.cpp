@@ -3,7 +3,6 @@
 #include "card.h"
 
 #include <alsa/asoundlib.h>
-
 #include <alsa/control_external.h>
 #include <alsa/sound/tlv.h>
 

@@ -4,6 +4,7 @@
 #include "listeners.h"
 
 #include <alsa/pcm_external.h>
+#include <sys/timerfd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
-#include <sys/timerfd.h>
 
 namespace platform {
 

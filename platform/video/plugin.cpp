@@ -61,7 +61,7 @@ struct PanelSink {
     GstBaseSink base;
     char* device;
     int ioMode;
-    Screen* screen; ///< Owned; there from READY upwards, as long as the real device would be open.
+    Screen* screen; ///< owned; there from READY upwards, as long as the real device would be open
 };
 using PanelSinkClass = GstBaseSinkClass;
 G_DEFINE_TYPE(PanelSink, sink, GST_TYPE_BASE_SINK)

@@ -2,12 +2,12 @@
 
 #include "panelpath.h"
 
+#include <fcntl.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
-
-#include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
+
+#include <filesystem>
 
 namespace platform {
 

@@ -4,9 +4,10 @@
 #include "support/process.h"
 
 #include <fmt/format.h>
+#include <sys/resource.h>
+
 #include <future>
 #include <random>
-#include <sys/resource.h>
 
 namespace sip {
 namespace {

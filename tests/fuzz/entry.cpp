@@ -3,12 +3,13 @@
 #include "tracing.h"
 #include "uniquefd.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+
 #include <vector>
 
 namespace test::gateway {

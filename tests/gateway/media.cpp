@@ -4,10 +4,11 @@
 #include "support/temp_root.h"
 #include "utility.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <fmt/format.h>
 #include <numbers>
 
 namespace test::gateway {

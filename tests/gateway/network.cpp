@@ -6,8 +6,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <future>
 #include <sched.h>
+
+#include <future>
 
 namespace test::gateway {
 

@@ -2,8 +2,9 @@
 
 #include "isession.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
     int dialResult = 1;
     int callType = ruv::CALLER_NONE;
     int melody = -1;
-    int cameraIndex = 0; ///< 0: no camera.
+    int cameraIndex = 0; ///< 0: no camera
     std::string stationName;
     std::string buttonName;
     std::shared_ptr<sdp_message> localSdp;
@@ -100,9 +101,9 @@ public:
     std::string gatewayIp = "192.0.2.1";
     std::string localIp = "192.0.2.2";
 
-    bool refusesCalls = false;                    ///< As for an unknown target.
-    std::vector<std::shared_ptr<FakeCall>> calls; ///< Those it created, oldest first.
-    std::vector<Completion> completions;          ///< Of the actions, oldest first.
+    bool refusesCalls = false;                    ///< as for an unknown target
+    std::vector<std::shared_ptr<FakeCall>> calls; ///< those it created, oldest first
+    std::vector<Completion> completions;          ///< of the actions, oldest first
 
     ruv::ISessionEventFactory* eventFactory = nullptr;
     Callback onSuccess, onUpdateRegistration, onUpdateRegistrationTimeout, onUnregistered;

@@ -2,12 +2,13 @@
 
 #include "support/process.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 
 namespace test {
 

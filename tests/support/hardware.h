@@ -29,7 +29,7 @@ inline constexpr Video kDoor = {"Entrance", Colour::Red, 330};
 
 struct Ringtone {
     const char* name;
-    int hertz; ///< Of its first note.
+    int hertz; ///< of its first note
 };
 inline constexpr Ringtone kRingtones[] = {{"Bell", 880}, {"Chime", 1046}, {"Gong", 588}};
 

@@ -2,11 +2,11 @@
 // network, IPC, mount and process namespaces, so that it meets nothing of the machine and leaves nothing running.
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 namespace {

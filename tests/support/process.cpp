@@ -3,16 +3,16 @@
 #include "support/temp_root.h"
 #include "support/text.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <csignal>
 #include <fcntl.h>
-#include <iostream>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
 
 namespace test {
 

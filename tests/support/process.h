@@ -3,9 +3,10 @@
 #include "support/eventually.h"
 #include "uniquefd.h"
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace test {

@@ -3,8 +3,9 @@
 #include "support/temp_root.h"
 
 #include <fmt/format.h>
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace test {
 

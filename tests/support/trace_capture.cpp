@@ -3,11 +3,11 @@
 #include "support/temp_root.h"
 #include "support/text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/mman.h>
 
 namespace test {
 

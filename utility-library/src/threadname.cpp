@@ -1,8 +1,9 @@
 #include "threadname.h"
 
-#include <cstdio>
 #include <pthread.h>
 #include <sys/prctl.h>
+
+#include <cstdio>
 
 namespace kelo {
 

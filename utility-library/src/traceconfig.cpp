@@ -6,6 +6,10 @@
 #include "utility.h"
 
 #include <fmt/format.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,10 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <thread>
 
 namespace Trace {

@@ -4,6 +4,9 @@
 #include "writeall.h"
 
 #include <fmt/format.h>
+#include <pthread.h>
+#include <syslog.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -12,9 +15,6 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <pthread.h>
-#include <syslog.h>
-#include <unistd.h>
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "threadname.h"
 
 #include <gmock/gmock.h>
-
 #include <sys/wait.h>
 
 namespace {

@@ -88,7 +88,7 @@ private:
     std::atomic<STATE> m_state = CREATE;
     StateCallback m_stateCallback;
 
-    std::mutex m_mutex; ///< Guards all below; never held while the SIP handler is called.
+    std::mutex m_mutex; ///< guards all below; never held while the SIP handler is called
     CallerInfo m_callerInfo;
     sip::Sdp m_remoteSdp;
     sip::Sdp m_localSdp;

@@ -19,9 +19,9 @@ public:
 private:
     void onReply(const std::vector<char>& bytes);
 
-    std::mutex m_mutex; ///< Guards `m_onGatewayFound`.
+    std::mutex m_mutex; ///< guards `m_onGatewayFound`
     Callback m_onGatewayFound;
-    UdpSocket m_socket; ///< Last, so that its thread ends first.
+    UdpSocket m_socket; ///< last, so that its thread ends first
 };
 
 } // namespace ruv

@@ -16,8 +16,8 @@ namespace {
 struct Token {
     std::string_view text;
     const char* label;
-    CALLER_TYPE callType = CALLER_NONE;              ///< Of a type token.
-    void (*store)(CallerInfo&, int value) = nullptr; ///< Of a key.
+    CALLER_TYPE callType = CALLER_NONE;              ///< of a type token
+    void (*store)(CallerInfo&, int value) = nullptr; ///< of a key
 };
 
 constexpr std::array<Token, 7> FROM_HEADER_TOKENS{{
@@ -90,8 +90,8 @@ private:
     }
 
     CallerInfo m_info;
-    const Token* m_key = nullptr; ///< The key whose value is being read.
-    int m_namesRead = 0;          ///< Since the last key.
+    const Token* m_key = nullptr; ///< the key whose value is being read
+    int m_namesRead = 0;          ///< since the last key
 };
 
 } // namespace

@@ -6,8 +6,8 @@ namespace ruv {
 
 /// What the display name of an INVITE's From header says about the caller.
 struct CallerInfo {
-    int callType = 0;  ///< A `CALLER_TYPE`.
-    int cameraId = -1; ///< The gateway's id.
+    int callType = 0;  ///< a `CALLER_TYPE`
+    int cameraId = -1; ///< the gateway's id
     bool hasCamera = false;
     int melody = -1;
     std::string stationName;

@@ -3,8 +3,9 @@
 #include "session.h"
 #include "tracing.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <span>
 
 namespace ruv {

@@ -50,7 +50,7 @@ private:
     bool m_flag = false;
 
     Lifeline m_lifeline;
-    std::mutex m_mutex; ///< Guards all below.
+    std::mutex m_mutex; ///< guards all below
     std::map<const ISession*, std::shared_ptr<ISession>> m_pendingSessions;
     /// A session must not go within its own callback, so the timer thread releases these.
     std::vector<std::shared_ptr<ISession>> m_endedSessions;

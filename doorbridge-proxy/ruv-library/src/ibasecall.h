@@ -11,11 +11,11 @@ namespace ruv {
 
 /// Who is calling, as `IBaseCall::getCallType` tells it.
 enum CALLER_TYPE : int {
-    CALLER_NONE = 0, ///< An outgoing call, or a caller who did not say.
+    CALLER_NONE = 0, ///< an outgoing call, or a caller who did not say
     CALLER_DOOR_STATION = 1,
     CALLER_FLOOR = 2,
     CALLER_INTERNAL = 3,
-    CALLER_PANEL = 4, ///< A station that presents itself as this panel does.
+    CALLER_PANEL = 4, ///< a station that presents itself as this panel does
 };
 
 /// One SIP call, in either direction. Any thread may use it. Releasing a call that has not ended hangs it up.

@@ -169,7 +169,7 @@ private:
     const std::string m_password;
     const std::string m_gatewayIp;
     const bool m_doRegistration;
-    Lifeline m_lifeline; ///< Guards every function that leaves the session.
+    Lifeline m_lifeline; ///< guards every function that leaves the session
 
     /// Held during a report, so that a listener that has been replaced is no longer in use.
     std::recursive_mutex m_eventFactoryMutex;
@@ -184,18 +184,18 @@ private:
     /// Held while a loss or a success is found and told, so that the owner hears of the later one last.
     std::recursive_mutex m_connectionMutex;
 
-    std::mutex m_mutex; ///< Guards all below.
+    std::mutex m_mutex; ///< guards all below
     SESSION_STATE m_state;
     int m_registerId = -1;
     int m_failCount = 0;
-    bool m_registrationAnswered = false; ///< By a success or a failure, since `doRegister`.
-    bool m_refreshAnswered = false;      ///< The last REGISTER has succeeded.
+    bool m_registrationAnswered = false; ///< by a success or a failure, since `doRegister`
+    bool m_refreshAnswered = false;      ///< the last REGISTER has succeeded
     bool m_unregistrationSent = false;
     bool m_noActiveCall = true;
     std::map<int, Call> m_calls;
-    std::vector<int> m_cameraIndexMap; ///< The gateway's camera ids; the panel's index is the position plus one.
+    std::vector<int> m_cameraIndexMap; ///< the gateway's camera ids; the panel's index is the position plus one
     int m_currentGatewayCamera = 0;
-    std::size_t m_outstandingItems = 0; ///< Of the full loads under way.
+    std::size_t m_outstandingItems = 0; ///< of the full loads under way
     kelo::TimeHelper::Handle m_configurationTimer;
 
     Callback m_onSuccess;

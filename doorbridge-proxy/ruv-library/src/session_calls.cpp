@@ -8,8 +8,9 @@
 #include "sipagent/osip.h"
 #include "tracing.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <future>
 
 namespace ruv {

@@ -16,8 +16,9 @@
 #include "isessioneventfactory.h"
 #include "tracing.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace ruv {
 

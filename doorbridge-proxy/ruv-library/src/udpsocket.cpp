@@ -2,8 +2,9 @@
 
 #include "ipv4.h"
 
-#include <cstdio>
 #include <sys/socket.h>
+
+#include <cstdio>
 
 namespace ruv {
 

@@ -2,9 +2,10 @@
 
 #include "uniquefd.h"
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <functional>
-#include <netinet/in.h>
 #include <string>
 #include <thread>
 #include <vector>

@@ -4,8 +4,9 @@
 #include "support/sipp.h"
 #include "support/temp_root.h"
 
-#include <future>
 #include <gmock/gmock.h>
+
+#include <future>
 
 namespace ruv {
 namespace {

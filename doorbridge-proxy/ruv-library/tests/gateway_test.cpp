@@ -3,8 +3,9 @@
 #include "gateway/simulated_gateway.h"
 #include "sip/siphandler.h"
 
-#include <future>
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace ruv {
 namespace {

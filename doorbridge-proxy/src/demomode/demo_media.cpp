@@ -5,9 +5,10 @@
 #include "tracing.h"
 #include "utility.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <vector>
 
 namespace ruv::demo {

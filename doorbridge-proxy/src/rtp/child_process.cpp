@@ -2,16 +2,17 @@
 
 #include "tracing.h"
 
-#include <algorithm>
-#include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 

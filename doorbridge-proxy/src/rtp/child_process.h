@@ -2,9 +2,10 @@
 
 #include "uniquefd.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
-#include <sys/types.h>
 #include <vector>
 
 namespace ruv {

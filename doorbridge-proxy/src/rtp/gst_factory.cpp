@@ -3,9 +3,10 @@
 #include "rtp/gst_handles.h"
 #include "tracing.h"
 
+#include <pthread.h>
+
 #include <map>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 
 namespace ruv {

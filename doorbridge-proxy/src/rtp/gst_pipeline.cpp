@@ -9,9 +9,10 @@
 #include "uniquefd.h"
 #include "utility.h"
 
-#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace ruv {

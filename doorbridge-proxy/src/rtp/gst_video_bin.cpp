@@ -5,8 +5,9 @@
 #include "rtp/gst_factory.h"
 #include "rtp/video_output.h"
 
-#include <cstdlib>
 #include <sys/wait.h>
+
+#include <cstdlib>
 #include <utility>
 
 namespace ruv {

@@ -2,10 +2,11 @@
 
 #include "tracing.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <mqueue.h>
 #include <poll.h>
+
+#include <cerrno>
 #include <system_error>
 #include <vector>
 

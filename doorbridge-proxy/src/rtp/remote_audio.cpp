@@ -4,7 +4,6 @@
 #include "utility.h"
 
 #include <osipparser2/sdp_message.h>
-
 #include <strings.h>
 
 namespace ruv {

@@ -17,7 +17,7 @@ namespace ruv::event {
 
 struct InitializationDone : kelo::plex::EventImpl<InitializationDone> {};
 struct LoadTestFlagsDone : kelo::plex::EventImpl<LoadTestFlagsDone> {};
-struct ProjectChanged : kelo::plex::EventImpl<ProjectChanged> {}; ///< The panel's project has a new configuration.
+struct ProjectChanged : kelo::plex::EventImpl<ProjectChanged> {}; ///< the panel's project has a new configuration
 
 struct EnableStartupChannels : kelo::plex::EventImpl<EnableStartupChannels> {};
 struct EnableStartupChannelsDone : kelo::plex::EventImpl<EnableStartupChannelsDone> {};

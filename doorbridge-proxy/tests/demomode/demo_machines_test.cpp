@@ -1,6 +1,5 @@
 #include "demomode/demo_action.h"
 #include "demomode/demo_call.h"
-
 #include "statemachine/connection/connection_events.h"
 #include "statemachine/machine_rig.h"
 #include "statemachine/melody_downloader/melody_downloader_events.h"

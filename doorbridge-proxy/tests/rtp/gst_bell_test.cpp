@@ -4,11 +4,12 @@
 #include "rtp/gst_bell_controller.h"
 #include "support/manual_dispatcher.h"
 
-#include <csignal>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+
+#include <csignal>
 
 namespace {
 

@@ -4,13 +4,14 @@
 #include "rtp/gst_handles.h"
 #include "support/manual_dispatcher.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <mqueue.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 namespace {
 

@@ -4,11 +4,12 @@
 #include "rtp/gst_handles.h"
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <fcntl.h>
-#include <iterator>
 #include <mqueue.h>
 #include <sys/wait.h>
+
+#include <csignal>
+#include <iterator>
 
 namespace test {
 

@@ -4,9 +4,10 @@
 #include "sipagent/registrations.h"
 #include "tracing.h"
 
-#include <array>
 #include <poll.h>
 #include <sys/eventfd.h>
+
+#include <array>
 #include <system_error>
 
 namespace sip {

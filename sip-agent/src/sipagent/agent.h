@@ -18,7 +18,7 @@ namespace sip {
 class Agent {
 public:
     struct Settings {
-        int port = kDefaultPort; ///< 0: any free one.
+        int port = kDefaultPort; ///< 0: any free one
         std::string userAgent = "sip-agent";
         /// How long a request waits for its final response, and a 2xx for its ACK.
         std::chrono::milliseconds timeout = std::chrono::seconds(32);

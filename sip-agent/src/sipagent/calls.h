@@ -36,28 +36,28 @@ public:
 
 private:
     enum class Phase {
-        Dialling,   ///< Our INVITE has had no response, and cannot be cancelled yet.
-        Proceeding, ///< It has had a provisional one.
-        Offered,    ///< Their INVITE awaits our final response.
-        Answering,  ///< Our 2xx awaits the ACK.
+        Dialling,   ///< our INVITE has had no response, and cannot be cancelled yet
+        Proceeding, ///< it has had a provisional one
+        Offered,    ///< their INVITE awaits our final response
+        Answering,  ///< our 2xx awaits the ACK
         Established,
-        Leaving, ///< Our BYE is under way.
+        Leaving, ///< our BYE is under way
     };
 
     struct Call {
         int cid = 0;
         int did = 0;
         Phase phase = Phase::Dialling;
-        int inviteTid = 0;  ///< Of the INVITE, ours or theirs, that has no final response yet.
-        int inviteCseq = 0; ///< Of the last INVITE that we accepted.
+        int inviteTid = 0;  ///< of the INVITE, ours or theirs, that has no final response yet
+        int inviteCseq = 0; ///< of the last INVITE that we accepted
         bool terminating = false;
         Endpoint peer;
         kelo::CHandle<osip_dialog_t, osip_dialog_free> dialog;
         Sdp remoteSdp;
-        Message ack; ///< For the 2xx to our INVITE.
+        Message ack; ///< for the 2xx to our INVITE
         Endpoint ackDestination;
         bool ackSent = false;
-        Clock::time_point deadline = kNever; ///< For whatever the call waits for.
+        Clock::time_point deadline = kNever; ///< for whatever the call waits for
     };
 
     Call& create(Phase phase, const Endpoint& peer);

@@ -1,8 +1,9 @@
 #include "sipagent/composer.h"
 
-#include <cstdint>
 #include <fmt/format.h>
 #include <sys/random.h>
+
+#include <cstdint>
 #include <system_error>
 
 namespace sip {

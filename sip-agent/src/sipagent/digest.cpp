@@ -3,10 +3,11 @@
 #include "sipagent/composer.h"
 #include "utility.h"
 
-#include <algorithm>
-#include <array>
 #include <fmt/format.h>
 #include <osipparser2/osip_md5.h>
+
+#include <algorithm>
+#include <array>
 
 namespace sip {
 

@@ -9,10 +9,10 @@ namespace sip {
 /// The numbers appear in trace lines, and stay as they are.
 enum EventType : int {
     kRegistrationSuccess = 0,
-    kRegistrationFailure = 1, ///< Each failure answer, challenges too; without a response, a time-out.
+    kRegistrationFailure = 1, ///< each failure answer, challenges too; without a response, a time-out
     kCallInvite = 2,
     kCallReinvite = 3,
-    kCallNoAnswer = 4, ///< Our INVITE timed out.
+    kCallNoAnswer = 4, ///< our INVITE timed out
     kCallProceeding = 5,
     kCallRinging = 6,
     kCallAnswered = 7,
@@ -22,13 +22,13 @@ enum EventType : int {
     kCallGlobalFailure = 11,
     kCallAck = 12,
     kCallCancelled = 13,
-    kCallMessageNew = 14,      ///< A MESSAGE or INFO within the dialog, already answered.
-    kCallMessageAnswered = 16, ///< Our BYE was accepted.
-    kCallClosed = 21,          ///< BYE was received, or the dialog is lost.
-    kCallReleased = 22,        ///< The last event of every call.
+    kCallMessageNew = 14,      ///< a MESSAGE or INFO within the dialog, already answered
+    kCallMessageAnswered = 16, ///< our BYE was accepted
+    kCallClosed = 21,          ///< BYE was received, or the dialog is lost
+    kCallReleased = 22,        ///< the last event of every call
     kMessageNew = 23,
-    kMessageAnswered = 25, ///< A 2xx, under the tid that sending returned.
-    kMessageFailure = 27,  ///< Any other final answer; without a response, a time-out.
+    kMessageAnswered = 25, ///< a 2xx, under the tid that sending returned
+    kMessageFailure = 27,  ///< any other final answer; without a response, a time-out
     kSubscriptionNew = 40,
 };
 
@@ -39,14 +39,14 @@ inline constexpr int kReservedIds[] = {10000, 20000};
 struct Event {
     EventType type = kRegistrationSuccess;
     int tid = 0; ///< Transaction. Like every id, positive where it applies.
-    int did = 0; ///< Dialog; -1 in the event of a call that has none.
-    int rid = 0; ///< Registration.
-    int cid = 0; ///< Call.
-    int sid = 0; ///< Outgoing subscription.
-    int nid = 0; ///< Incoming subscription.
+    int did = 0; ///< dialog; -1 in the event of a call that has none
+    int rid = 0; ///< registration
+    int cid = 0; ///< call
+    int sid = 0; ///< outgoing subscription
+    int nid = 0; ///< incoming subscription
     Message request{};
     Message response{};
-    std::string source{}; ///< The IPv4 address from which the datagram came; empty if none caused the event.
+    std::string source{}; ///< the IPv4 address from which the datagram came; empty if none caused the event
 
     std::optional<std::string> requestBody() const { return request ? bodyOf(*request) : std::nullopt; }
 };

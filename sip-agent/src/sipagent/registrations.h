@@ -22,11 +22,11 @@ public:
 
 private:
     struct Registration {
-        Message pattern; ///< Every REGISTER is a renewed copy of it.
+        Message pattern; ///< every REGISTER is a renewed copy of it
         int cseq = 0;
-        int tid = 0; ///< Of the REGISTER under way.
+        int tid = 0; ///< of the REGISTER under way
         std::chrono::seconds expires{};
-        bool bound = false; ///< It has been granted, and is kept alive.
+        bool bound = false; ///< it has been granted, and is kept alive
         bool released = false;
         Clock::time_point refreshAt = kNever;
     };

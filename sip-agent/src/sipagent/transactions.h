@@ -17,9 +17,9 @@ inline constexpr Clock::time_point kNever = Clock::time_point::max();
 struct Reply {
     int tid;
     const osip_message& request;
-    const osip_message* response; ///< Null: none came in time.
+    const osip_message* response; ///< null: none came in time
     std::string source;
-    bool repeated; ///< The response is a challenge, and the request has gone out again with the next CSeq.
+    bool repeated; ///< the response is a challenge, and the request has gone out again with the next CSeq
 
     int status() const { return response ? response->status_code : 0; }
     bool isProvisional() const { return response && status() < kOk; }
@@ -103,7 +103,7 @@ private:
     std::optional<Credentials> m_credentials;
     IdSource m_ids;
     kelo::CHandle<osip_t, osip_release> m_osip;
-    std::list<Transaction> m_transactions; ///< Oldest first.
+    std::list<Transaction> m_transactions; ///< oldest first
 };
 
 } // namespace sip

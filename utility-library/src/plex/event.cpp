@@ -3,8 +3,9 @@
 #include "chandle.h"
 #include "tracing.h"
 
-#include <cstdlib>
 #include <cxxabi.h>
+
+#include <cstdlib>
 
 namespace kelo::plex::detail {
 

@@ -16,20 +16,20 @@ struct Answer {
     bool isData() const { return CmdType == CMD_TYPE_DATA || CmdType == CMD_TYPE_GET; }
 
     std::uint8_t CmdType;
-    std::uint8_t Cmd; ///< The item code, which mostly differs from the list id that was asked for.
+    std::uint8_t Cmd; ///< the item code, which mostly differs from the list id that was asked for
     int Id;
     int Type;
     std::string Text;
-    int ActionID;  ///< Forwardings only.
-    int Activated; ///< Forwardings only.
+    int ActionID;  ///< forwardings only
+    int Activated; ///< forwardings only
 };
 
 /// What an item demands of a record that carries an id.
 struct AnswerCheck {
     std::uint8_t itemCode;
     int minId = 0;
-    const char* idName;     ///< The id's name in trace lines.
-    const char* idTooSmall; ///< The warning about an id below `minId`.
+    const char* idName;     ///< the id's name in trace lines
+    const char* idTooSmall; ///< the warning about an id below `minId`
 
     /// Tests the id, then the item code, and traces the first fault.
     bool passes(const Answer& answer) const;

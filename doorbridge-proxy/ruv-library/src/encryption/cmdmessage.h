@@ -9,9 +9,9 @@ namespace ruv {
 
 /// The first byte of every record of the configuration channel.
 enum CMD_TYPE : std::uint8_t {
-    CMD_TYPE_ANSWER = 1, ///< The gateway's verdict on an action or a command.
+    CMD_TYPE_ANSWER = 1, ///< the gateway's verdict on an action or a command
     CMD_TYPE_DATA = 2,
-    CMD_TYPE_GET = 3, ///< A get request; the gateway also uses it in place of CMD_TYPE_DATA.
+    CMD_TYPE_GET = 3, ///< a get request; the gateway also uses it in place of CMD_TYPE_DATA
     CMD_TYPE_ACTION = 4,
     CMD_TYPE_COMMAND = 5,
     CMD_TYPE_FORWARDING_DATA = 6,

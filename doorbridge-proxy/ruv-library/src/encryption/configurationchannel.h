@@ -34,7 +34,7 @@ public:
 
     /// A MESSAGE of the gateway. All but the body is only traced.
     struct Message {
-        std::string_view body; ///< Empty if it has none.
+        std::string_view body; ///< empty if it has none
         const void* event = nullptr;
         int tid = 0;
         int type = 0;
@@ -65,9 +65,9 @@ public:
 
 private:
     struct PendingRequest {
-        IRequest* request = nullptr; ///< Null for an action or a command.
+        IRequest* request = nullptr; ///< null for an action or a command
         int parameter = 0;
-        std::shared_ptr<CmdMessage> message; ///< An item builds it anew for every attempt.
+        std::shared_ptr<CmdMessage> message; ///< an item builds it anew for every attempt
         RequestCompletion completion;
         int retriesLeft = 0;
         bool abandoned = false;
@@ -78,12 +78,12 @@ private:
 
     /// One attempt at the request at the front of the queue.
     struct Exchange {
-        BODY_STATE expected = BODY_STATE_KEY_STAGE_2; ///< BODY_STATE_CLOSE_CHANNEL once it has been closed in order.
-        AesBlockBuffer::Key key{};                    ///< Of the expected stage.
+        BODY_STATE expected = BODY_STATE_KEY_STAGE_2; ///< BODY_STATE_CLOSE_CHANNEL once it has been closed in order
+        AesBlockBuffer::Key key{};                    ///< of the expected stage
         bool closed = false;
         Verdict verdict = Verdict::None;
-        std::optional<int> inFlight;           ///< Our MESSAGE that still awaits its SIP answer.
-        std::deque<std::string> waitingBodies; ///< Held back behind it.
+        std::optional<int> inFlight;           ///< our MESSAGE that still awaits its SIP answer
+        std::deque<std::string> waitingBodies; ///< held back behind it
     };
 
     bool admits(const char* operation) const;
@@ -114,10 +114,10 @@ private:
     std::atomic<bool> m_bLockedForDismission = false;
     std::atomic<int> m_registerId = -1;
 
-    mutable std::recursive_mutex m_mutex; ///< Guards all below; taken before the SIP stack's lock.
+    mutable std::recursive_mutex m_mutex; ///< guards all below; taken before the SIP stack's lock
     std::deque<PendingRequest> m_requestQueue;
     std::optional<Exchange> m_exchange;
-    kelo::TimeHelper::Handle m_timer; ///< Ends the running attempt or, between attempts, starts the next.
+    kelo::TimeHelper::Handle m_timer; ///< ends the running attempt or, between attempts, starts the next
     std::uint64_t m_timerGeneration = 0;
 };
 

@@ -29,7 +29,7 @@ private:
 struct ListFormat {
     std::uint16_t listId;
     AnswerCheck check;
-    const char* onUpdate = nullptr; ///< Traced when a load begins.
+    const char* onUpdate = nullptr; ///< traced when a load begins
     const char* onData = "Got some data to handle";
 };
 
@@ -86,7 +86,7 @@ private:
 
     const ListFormat m_format;
     List m_pending;
-    mutable std::mutex m_mutex; ///< Guards `m_confirmed`.
+    mutable std::mutex m_mutex; ///< guards `m_confirmed`
     List m_confirmed;
 };
 

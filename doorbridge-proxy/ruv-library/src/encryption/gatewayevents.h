@@ -36,7 +36,7 @@ private:
 
     std::atomic<bool> m_statusFlag = false;
     std::atomic<int> m_actualCamera = 0;
-    std::mutex m_mutex; ///< Guards `m_eventHandlers`.
+    std::mutex m_mutex; ///< guards `m_eventHandlers`
     std::map<int, Handler> m_eventHandlers;
 };
 

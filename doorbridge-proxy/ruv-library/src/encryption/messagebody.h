@@ -23,7 +23,7 @@ enum BODY_STATE : int {
 /// A body of the configuration channel.
 struct ConfigMessageBody {
     int state = 0;
-    AesBlockBuffer::Block block{}; ///< Enciphered; zero where no digits arrived.
+    AesBlockBuffer::Block block{}; ///< enciphered; zero where no digits arrived
 
     /// Nothing for a text too short to hold a state.
     static std::optional<ConfigMessageBody> parse(std::string_view text);
@@ -46,7 +46,7 @@ enum GATEWAY_EVENT : int {
 /// A body of state BODY_STATE_EVENT, which is not enciphered.
 struct GatewayEventBody {
     int type = 0;
-    std::string text; ///< At most 127 characters; the camera id of GATEWAY_EVENT_CAMERA_CHANGED.
+    std::string text; ///< at most 127 characters; the camera id of GATEWAY_EVENT_CAMERA_CHANGED
 
     /// Nothing for a text too short to hold a type.
     static std::optional<GatewayEventBody> parse(std::string_view text);

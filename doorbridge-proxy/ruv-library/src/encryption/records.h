@@ -10,8 +10,8 @@ namespace ruv {
 /// A call button whose calls ring at this panel.
 struct Button {
     int id = 0;
-    int callNumber = 0; ///< Addresses an internal-call button in place of `id`.
-    int callType = 0;   ///< 0 for a door-call button, anything else for an internal-call button.
+    int callNumber = 0; ///< addresses an internal-call button in place of `id`
+    int callType = 0;   ///< 0 for a door-call button, anything else for an internal-call button
     int melody = 0;
     std::string name;
 
@@ -22,14 +22,14 @@ struct Button {
 struct ActionData {
     std::string name;
     int id = 0;
-    int number = 0; ///< Equals `id` in what the gateway delivers.
+    int number = 0; ///< equals `id` in what the gateway delivers
 
     bool operator==(const ActionData&) const = default;
 };
 
 struct DoorStationData {
     std::string name;
-    int kind = 0; ///< 0 for a station without a camera.
+    int kind = 0; ///< 0 for a station without a camera
 
     bool operator==(const DoorStationData&) const = default;
 };
@@ -37,9 +37,9 @@ struct DoorStationData {
 /// Another indoor station of the installation.
 struct HomeStationData {
     std::string name;
-    int prefixed = 0;    ///< 1 when the gateway put a prefix before the name.
-    std::string address; ///< The SIP address of a panel like this one; empty when the gateway connects by id.
-    bool flag = false;   ///< False exactly for a prefixed name without an address piece.
+    int prefixed = 0;    ///< 1 when the gateway put a prefix before the name
+    std::string address; ///< the SIP address of a panel like this one; empty when the gateway connects by id
+    bool flag = false;   ///< false exactly for a prefixed name without an address piece
 
     bool operator==(const HomeStationData&) const = default;
 };
@@ -58,22 +58,22 @@ struct InternalCallData {
 struct Forwarding {
     std::string name;
     int doorCallId = 0;
-    int activated = 0; ///< 1 when switched on.
+    int activated = 0; ///< 1 when switched on
 
     bool operator==(const Forwarding&) const = default;
 };
 
 /// What a favourite key does. The gateway's value is passed on unchecked, so others than these occur.
 enum class FUNCTION_TYPE : std::int32_t {
-    Unknown = -1, ///< Not loaded yet.
+    Unknown = -1, ///< not loaded yet
     None = 0,
     InternalCall = 1,
     Action = 2,
     DoorCall = 3,
     Forwarding = 4,
     DoorOpenerAutomatic = 5,
-    HomeStationCall = 6, ///< Acts as InternalCall.
-    DefaultAction = 7,   ///< Runs the gateway action of type 0.
+    HomeStationCall = 6, ///< acts as InternalCall
+    DefaultAction = 7,   ///< runs the gateway action of type 0
 };
 
 } // namespace ruv

@@ -10,7 +10,7 @@ struct StationText {
     std::optional<std::string> prefix;
     std::string name;
     std::string address;
-    bool flag = true; ///< False for "prefix|name".
+    bool flag = true; ///< false for "prefix|name"
 
     /// Nothing for an empty text. Of more than three pieces, the first is the name.
     static std::optional<StationText> parse(const std::string& text);

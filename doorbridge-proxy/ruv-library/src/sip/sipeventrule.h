@@ -20,11 +20,11 @@ struct SipEventRule {
     int cid = SIP_RULE_ANY;
     int sid = SIP_RULE_ANY;
     int nid = SIP_RULE_ANY;
-    int msgClass = SIP_RULE_ANY; ///< The first hexadecimal pair of the request's body.
-    int msgSub = SIP_RULE_ANY;   ///< The second.
+    int msgClass = SIP_RULE_ANY; ///< the first hexadecimal pair of the request's body
+    int msgSub = SIP_RULE_ANY;   ///< the second
     /// If set, only what was received from this IPv4 address matches. A class then counts only in a received request.
     std::optional<std::string> source = std::nullopt;
-    std::string name = "empty"; ///< For trace lines only.
+    std::string name = "empty"; ///< for trace lines only
 
     bool matches(const sip::Event& event) const;
 

@@ -6,6 +6,7 @@
 #include "tracing.h"
 
 #include <fmt/format.h>
+
 #include <system_error>
 
 namespace ruv {

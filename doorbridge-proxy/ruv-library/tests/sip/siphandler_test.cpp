@@ -3,8 +3,9 @@
 #include "sipagent/udp.h"
 #include "support/eventually.h"
 
-#include <future>
 #include <gmock/gmock.h>
+
+#include <future>
 
 namespace ruv {
 namespace {

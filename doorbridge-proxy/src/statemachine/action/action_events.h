@@ -9,9 +9,9 @@
 namespace ruv::action {
 
 // The gateway's action types.
-constexpr int kDefaultAction = 0;
-constexpr int kConfiguredAction = 3;
-constexpr int kDoorOpenerAction = 4;
+inline constexpr int kDefaultAction = 0;
+inline constexpr int kConfiguredAction = 3;
+inline constexpr int kDoorOpenerAction = 4;
 
 /// Tells a requester that its request is over, however it ended. May be empty. Runs on any thread, and may only post.
 using DoneCallback = std::function<void()>;
@@ -55,7 +55,7 @@ struct OnDone : kelo::plex::EventImpl<OnDone> {
 };
 
 struct ActionFailed : kelo::plex::EventImpl<ActionFailed> {};
-struct Ready : kelo::plex::EventImpl<Ready> {}; ///< Nobody posts it.
+struct Ready : kelo::plex::EventImpl<Ready> {}; ///< nobody posts it
 
 struct NewActionElement : kelo::plex::EventImpl<NewActionElement> {
     explicit NewActionElement(ActionData action = {}) : m_action(std::move(action)) {}

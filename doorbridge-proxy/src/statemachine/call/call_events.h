@@ -105,9 +105,9 @@ struct CreateOutgoingCall : kelo::plex::EventImpl<CreateOutgoingCall> {
     CallType callType;
 };
 
-struct PlayRingtone : kelo::plex::EventImpl<PlayRingtone> {}; ///< The gateway asks the panel to ring now.
+struct PlayRingtone : kelo::plex::EventImpl<PlayRingtone> {}; ///< the gateway asks the panel to ring now
 struct HangUp : kelo::plex::EventImpl<HangUp> {};
-struct AudioOnlyCall : kelo::plex::EventImpl<AudioOnlyCall> {}; ///< The call carries no camera.
+struct AudioOnlyCall : kelo::plex::EventImpl<AudioOnlyCall> {}; ///< the call carries no camera
 struct SwitchingVideo : kelo::plex::EventImpl<SwitchingVideo> {};
 struct RTPTimeout : kelo::plex::EventImpl<RTPTimeout> {};
 struct RTPActive : kelo::plex::EventImpl<RTPActive> {};

@@ -11,7 +11,7 @@ namespace ruv::call {
 
 /// What a call is to this panel. Carried by the events of outgoing calls and of the media machine.
 enum class CallType : std::int32_t {
-    None = 0, ///< No call is on record.
+    None = 0, ///< no call is on record
     Incoming = 1,
     Recall = 2,
     DoorStation = 3,

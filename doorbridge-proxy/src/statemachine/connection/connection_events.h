@@ -19,7 +19,7 @@ namespace ruv::connection::event {
 struct DoRegistration : kelo::plex::EventImpl<DoRegistration> {};
 struct DoUnregistration : kelo::plex::EventImpl<DoUnregistration> {};
 struct UnregistrationDone : kelo::plex::EventImpl<UnregistrationDone> {};
-struct StartConfiguration : kelo::plex::EventImpl<StartConfiguration> {}; ///< A client asks to connect.
+struct StartConfiguration : kelo::plex::EventImpl<StartConfiguration> {}; ///< a client asks to connect
 /// The gateway's address and login are to be read again.
 struct CheckConfiguration : kelo::plex::EventImpl<CheckConfiguration> {};
 struct ConnectionLost : kelo::plex::EventImpl<ConnectionLost> {};
@@ -95,7 +95,7 @@ struct Configuring : kelo::plex::EventImpl<Configuring> {
 
 struct StartConfigure : kelo::plex::EventImpl<StartConfigure> {};
 struct EndConfigure : kelo::plex::EventImpl<EndConfigure> {};
-struct ForwardingsChanged : kelo::plex::EventImpl<ForwardingsChanged> {}; ///< The forwardings will be reported anew.
+struct ForwardingsChanged : kelo::plex::EventImpl<ForwardingsChanged> {}; ///< the forwardings will be reported anew
 
 struct GetConfigurationFailed : kelo::plex::EventImpl<GetConfigurationFailed> {
     explicit GetConfigurationFailed(bool result = false) : m_result(result) {}

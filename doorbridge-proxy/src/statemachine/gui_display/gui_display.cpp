@@ -32,7 +32,7 @@ struct HomeStationCall : StateImpl<HomeStationCall> {};
 struct VideoStreamOff : StateImpl<VideoStreamOff> {};
 struct VideoStreamToOn : StateImpl<VideoStreamToOn> {};
 struct VideoStreamOn : StateImpl<VideoStreamOn> {};
-struct VideoStreamDisabled : StateImpl<VideoStreamDisabled> {}; ///< The user has switched the picture off.
+struct VideoStreamDisabled : StateImpl<VideoStreamDisabled> {}; ///< the user has switched the picture off
 
 struct StateIndependend : StateImpl<StateIndependend> {};
 

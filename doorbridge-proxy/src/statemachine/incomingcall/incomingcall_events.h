@@ -28,8 +28,8 @@ struct Accepted : kelo::plex::EventImpl<Accepted> {
     int callType;
 };
 
-struct AcceptCall : kelo::plex::EventImpl<AcceptCall> {}; ///< The user answers.
+struct AcceptCall : kelo::plex::EventImpl<AcceptCall> {}; ///< the user answers
 struct AcceptTimeout : kelo::plex::EventImpl<AcceptTimeout> {};
-struct Rejected : kelo::plex::EventImpl<Rejected> {}; ///< The answer was not confirmed in time.
+struct Rejected : kelo::plex::EventImpl<Rejected> {}; ///< the answer was not confirmed in time
 
 } // namespace ruv::incomingcall::event

@@ -13,6 +13,6 @@ struct MelodyDownloadFinished : kelo::plex::EventImpl<MelodyDownloadFinished> {
     std::map<int, std::string> melodies; ///< melody number to the absolute path of a WAV file
 };
 
-struct MelodyDownloadFailed : kelo::plex::EventImpl<MelodyDownloadFailed> {}; ///< There is no melody file to offer.
+struct MelodyDownloadFailed : kelo::plex::EventImpl<MelodyDownloadFailed> {}; ///< there is no melody file to offer
 
 } // namespace ruv::melody_downloader::event

@@ -8,7 +8,7 @@ namespace ruv::outgoingcall::event {
 struct Invite : kelo::plex::EventImpl<Invite> {};
 struct Ringing : kelo::plex::EventImpl<Ringing> {};
 struct Accepted : kelo::plex::EventImpl<Accepted> {};
-struct Rejected : kelo::plex::EventImpl<Rejected> {}; ///< By the far end, or by the call manager.
+struct Rejected : kelo::plex::EventImpl<Rejected> {}; ///< by the far end, or by the call manager
 struct AcceptTimeout : kelo::plex::EventImpl<AcceptTimeout> {};
 struct GoAcceptingInternal : kelo::plex::EventImpl<GoAcceptingInternal> {};
 

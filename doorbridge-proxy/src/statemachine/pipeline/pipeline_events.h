@@ -33,9 +33,9 @@ struct StartPipeline : kelo::plex::EventImpl<StartPipeline> {
 };
 
 struct PlayAudio : kelo::plex::EventImpl<PlayAudio> {};
-struct HangUp : kelo::plex::EventImpl<HangUp> {};       ///< The panel ends the call.
-struct Cancelled : kelo::plex::EventImpl<Cancelled> {}; ///< The call did not come about.
-struct Closed : kelo::plex::EventImpl<Closed> {};       ///< The SIP call is over.
+struct HangUp : kelo::plex::EventImpl<HangUp> {};       ///< the panel ends the call
+struct Cancelled : kelo::plex::EventImpl<Cancelled> {}; ///< the call did not come about
+struct Closed : kelo::plex::EventImpl<Closed> {};       ///< the SIP call is over
 
 // From the media engine
 

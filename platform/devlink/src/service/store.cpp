@@ -3,10 +3,10 @@
 #include "uniquefd.h"
 #include "writeall.h"
 
+#include <fcntl.h>
 #include <fmt/core.h>
 
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 

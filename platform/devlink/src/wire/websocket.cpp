@@ -9,11 +9,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <fcntl.h>
 #include <fmt/core.h>
 
 #include <csignal>
 #include <deque>
-#include <fcntl.h>
 #include <map>
 #include <thread>
 

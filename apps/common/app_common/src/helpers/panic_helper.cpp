@@ -3,10 +3,11 @@
 #include "logging.h"
 #include "threadname.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace oxa {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <experimental/source_location>
+
 #include <functional>
 #include <string_view>
 

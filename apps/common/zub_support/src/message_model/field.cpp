@@ -3,7 +3,6 @@
 #include "parse.h"
 
 #include <fmt/core.h>
-
 #include <strings.h>
 
 namespace oxa {
