@@ -9,9 +9,9 @@
 #include <future>
 #include <random>
 
-namespace sip {
 namespace {
 
+using namespace sip;
 using namespace std::chrono_literals;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -304,4 +304,3 @@ TEST(IdSource, SkipsTheWildcards)
 }
 
 } // namespace
-} // namespace sip

@@ -2,9 +2,9 @@
 #include "support/sipp.h"
 #include "support/temp_root.h"
 
-namespace sip {
 namespace {
 
+using namespace sip;
 using namespace std::chrono_literals;
 using S = test::Sipp;
 
@@ -204,4 +204,3 @@ TEST_F(AgentWithSipp, HangsUpWhenTheAnswerCrossesTheCancel)
 }
 
 } // namespace
-} // namespace sip

@@ -7,8 +7,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace test::gateway {
 namespace {
+
+using namespace test;
+using namespace test::gateway;
 
 Process launch(const std::string& pipeline)
 {
@@ -67,4 +69,3 @@ TEST_F(GatewayMedia, HearsItsOwnVoiceEchoedUntilTheCableIsPulled)
 }
 
 } // namespace
-} // namespace test::gateway

@@ -8,9 +8,9 @@
 
 #include <future>
 
-namespace ruv {
 namespace {
 
+using namespace ruv;
 using namespace std::chrono_literals;
 using S = test::Sipp;
 using testing::ElementsAre;
@@ -138,4 +138,3 @@ TEST_F(CallWithSipp, CancelsAnInviteThatLeftAfterItsTermination)
 }
 
 } // namespace
-} // namespace ruv

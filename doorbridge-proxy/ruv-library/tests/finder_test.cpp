@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace ruv {
 namespace {
 
+using namespace ruv;
 using namespace std::string_literals;
 
 constexpr int kDiscoveryPort = 31337;
@@ -54,4 +54,3 @@ TEST(Finder, BroadcastsItsProbeEvenIfThePortIsTaken)
 }
 
 } // namespace
-} // namespace ruv

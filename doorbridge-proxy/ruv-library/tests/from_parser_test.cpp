@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace ruv {
 namespace {
+
+using namespace ruv;
 
 TEST(FromParser, ReadsTheCaller)
 {
@@ -33,4 +34,3 @@ TEST(FromParser, LeavesTheRecordAloneWhenItFails)
 }
 
 } // namespace
-} // namespace ruv

@@ -7,8 +7,9 @@
 
 #include <future>
 
-namespace ruv {
 namespace {
+
+using namespace ruv;
 
 namespace simulated = test::gateway;
 
@@ -39,4 +40,3 @@ TEST(Gateway, HandsOverOnlyASessionThatHasRegisteredAndKeepsNone)
 }
 
 } // namespace
-} // namespace ruv

@@ -5,9 +5,10 @@
 #include "statemachine/outgoingcall/outgoingcall_events.h"
 #include "statemachine/pipeline/pipeline_events.h"
 
-namespace ruv::guidisplay {
 namespace {
 
+using namespace ruv;
+using namespace ruv::guidisplay;
 using namespace std::chrono_literals;
 using namespace call::event;
 using namespace connection::event;
@@ -198,4 +199,3 @@ TEST_F(Display, AFloorCallDoesNotOutliveTheConnection)
 }
 
 } // namespace
-} // namespace ruv::guidisplay

@@ -11,9 +11,10 @@
 #include "support/trace_capture.h"
 #include "zubchannels/menu.h"
 
-namespace ruv::guimenu {
 namespace {
 
+using namespace ruv;
+using namespace ruv::guimenu;
 using namespace std::chrono_literals;
 using namespace call::event;
 using namespace connection::event;
@@ -306,4 +307,3 @@ TEST_F(Menu, SendsTheReadableForwardingChangesOfKnownButtonsToTheGateway)
 }
 
 } // namespace
-} // namespace ruv::guimenu

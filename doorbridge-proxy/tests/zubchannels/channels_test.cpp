@@ -11,9 +11,10 @@
 
 #include <fmt/format.h>
 
-namespace ruv::zubchannel {
 namespace {
 
+using namespace ruv;
+using namespace ruv::zubchannel;
 using namespace guiButton::event;
 using testing::ElementsAre;
 
@@ -128,4 +129,3 @@ TEST_F(Channels, TheFloorButtonRingsWithTheNameAndMelodyInItsParameters)
 }
 
 } // namespace
-} // namespace ruv::zubchannel

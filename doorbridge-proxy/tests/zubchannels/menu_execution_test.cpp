@@ -6,9 +6,10 @@
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 
-namespace ruv::zubchannel {
 namespace {
 
+using namespace ruv;
+using namespace ruv::zubchannel;
 using namespace guimenu::event;
 
 std::string payloadOf(const kelo::plex::Event* command)
@@ -102,4 +103,3 @@ TEST(MenuExecution, IsRejectedWithOneWarningThatSaysWhy)
 }
 
 } // namespace
-} // namespace ruv::zubchannel

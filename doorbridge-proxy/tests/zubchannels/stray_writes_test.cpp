@@ -16,9 +16,10 @@
 #include "zubchannels/menu.h"
 #include "zubchannels/virtualgui_button.h"
 
-namespace ruv::zubchannel {
 namespace {
 
+using namespace ruv;
+using namespace ruv::zubchannel;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -142,4 +143,3 @@ TEST_F(StrayWrites, NeitherOpenTheDoorNorLeaveAButtonStuck)
 }
 
 } // namespace
-} // namespace ruv::zubchannel

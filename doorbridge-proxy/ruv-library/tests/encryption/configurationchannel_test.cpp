@@ -12,9 +12,9 @@
 #include <set>
 #include <thread>
 
-namespace ruv {
 namespace {
 
+using namespace ruv;
 using namespace std::chrono_literals;
 using test::AnswerRecord;
 using test::Bytes;
@@ -385,4 +385,3 @@ TEST_F(ConfigChannel, ATimerAlreadyUnderWayDoesNotEndTheNextAttempt)
 }
 
 } // namespace
-} // namespace ruv

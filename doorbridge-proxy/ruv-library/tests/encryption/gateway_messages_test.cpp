@@ -10,9 +10,9 @@
 #include <gmock/gmock.h>
 #include <poll.h>
 
-namespace ruv {
 namespace {
 
+using namespace ruv;
 using testing::ElementsAre;
 
 constexpr const char* kGateway = "127.0.0.2";
@@ -84,4 +84,3 @@ TEST(GatewayMessages, CountOnlyFromTheGatewaysAddress)
 }
 
 } // namespace
-} // namespace ruv

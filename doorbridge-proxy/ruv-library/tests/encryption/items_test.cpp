@@ -18,9 +18,9 @@
 #include <sstream>
 #include <utility>
 
-namespace ruv {
 namespace {
 
+using namespace ruv;
 using test::AnswerRecord;
 using test::Bytes;
 using Reports = std::vector<std::string>;
@@ -238,4 +238,3 @@ TEST_F(ConfigItems, TheActualCameraTakesARecordOrAChangeResult)
 }
 
 } // namespace
-} // namespace ruv

@@ -6,9 +6,9 @@
 
 #include <gmock/gmock.h>
 
-namespace ruv {
 namespace {
 
+using namespace ruv;
 using test::Bytes;
 using testing::Each;
 using testing::ElementsAre;
@@ -74,4 +74,3 @@ TEST(GatewayEventBody, HoldsAHexadecimalTypeAndABoundedText)
 }
 
 } // namespace
-} // namespace ruv

@@ -5,9 +5,10 @@
 
 #include <fmt/format.h>
 
-namespace test::gateway {
 namespace {
 
+using namespace test;
+using namespace test::gateway;
 using testing::ElementsAre;
 
 using ClientBadInput = GatewayClient;
@@ -165,4 +166,3 @@ TEST_F(ClientBadInput, DiscoveryKeepsOnlyWellFormedReplies)
 }
 
 } // namespace
-} // namespace test::gateway

@@ -1,8 +1,9 @@
 #include "gateway_client.h"
 
-namespace test::gateway {
 namespace {
 
+using namespace test;
+using namespace test::gateway;
 using ruv::IBaseCall;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -146,4 +147,3 @@ TEST_F(ClientCalls, AnOutgoingCallEndsWhenBusyOrUnanswered)
 }
 
 } // namespace
-} // namespace test::gateway

@@ -1,8 +1,9 @@
 #include "gateway_client.h"
 
-namespace test::gateway {
 namespace {
 
+using namespace test;
+using namespace test::gateway;
 using testing::Contains;
 using testing::ElementsAre;
 
@@ -190,4 +191,3 @@ TEST_F(ClientConfiguration, AnActionFailsAfterElevenUnansweredAttempts)
 }
 
 } // namespace
-} // namespace test::gateway

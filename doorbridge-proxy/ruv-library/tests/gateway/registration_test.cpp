@@ -2,9 +2,10 @@
 
 #include "session.h"
 
-namespace test::gateway {
 namespace {
 
+using namespace test;
+using namespace test::gateway;
 using testing::ElementsAre;
 
 using ClientRegistration = GatewayClient;
@@ -122,4 +123,3 @@ TEST_F(ClientRegistration, ADirectSessionTakesCallsWithoutRegistering)
 }
 
 } // namespace
-} // namespace test::gateway

@@ -4,9 +4,10 @@
 
 #include "timehelper.h"
 
-namespace test::gateway {
 namespace {
 
+using namespace test;
+using namespace test::gateway;
 using testing::ElementsAre;
 
 class ClientThreads : public GatewayClient {
@@ -81,4 +82,3 @@ TEST_F(ClientThreads, ASessionMayBeDestroyedAtEveryStepOfAnExchange)
 }
 
 } // namespace
-} // namespace test::gateway

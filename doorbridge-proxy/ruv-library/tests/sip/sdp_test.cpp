@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-namespace ruv {
 namespace {
+
+using namespace ruv;
 
 const std::string kVideo = "m=video 11500 RTP/AVP 103\r\na=rtpmap:103 H264/90000\r\n"
                            "a=fmtp:103 packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==\r\n";
@@ -45,4 +46,3 @@ TEST(Sdp, ThereIsNoAnswerToForeignAudioOrEndlessOffers)
 }
 
 } // namespace
-} // namespace ruv

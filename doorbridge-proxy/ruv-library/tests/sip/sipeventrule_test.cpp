@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace ruv {
 namespace {
+
+using namespace ruv;
 
 sip::Event messageFrom(const std::string& source, std::string_view body)
 {
@@ -46,4 +47,3 @@ TEST(SipEventRule, ReadsClassesFromTheBody)
 }
 
 } // namespace
-} // namespace ruv

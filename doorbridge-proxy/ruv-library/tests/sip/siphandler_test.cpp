@@ -7,9 +7,9 @@
 
 #include <future>
 
-namespace ruv {
 namespace {
 
+using namespace ruv;
 using namespace std::chrono_literals;
 
 /// Sends MESSAGEs to its own address, so that it is both ends.
@@ -85,4 +85,3 @@ TEST(SipHandler, EndsTheProcessIfThePortIsTaken)
 }
 
 } // namespace
-} // namespace ruv
