@@ -110,7 +110,8 @@ void GstVideoBin::createElements()
     for (GstElement* element : chain())
         gst_bin_add(GST_BIN(m_bin.get()), element);
     if (m_sink)
-        g_object_set(m_sink.get(), "device", kVideoDevice, "sync", FALSE, "io-mode", kIoModeMemoryMapped, nullptr);
+        g_object_set(m_sink.get(), "device", kelo::panelPath(kVideoDevice).c_str(), "sync", FALSE, "io-mode",
+                     kIoModeMemoryMapped, nullptr);
 }
 
 bool GstVideoBin::linkElements()
