@@ -92,6 +92,8 @@ TEST_F(GatewayCall, MissedCancelledAndMutedDoorCalls)
     expectIdleAfter(missed);
 
     const auto cancelledEarly = gateway.ring("Entrance");
+    // The media are still starting. A call that ends even sooner is never shown.
+    panel.await(kDisplayState, Display::IncomingDoorCall);
     cancelledEarly.hangUp();
     cancelledEarly.awaitRefusal();
     expectIdleAfter(cancelledEarly);

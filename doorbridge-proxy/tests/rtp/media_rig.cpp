@@ -103,7 +103,8 @@ bool MediaRig::run(ruv::IGstPipeline& pipeline)
 void MediaRig::expectNothingLeft()
 {
     EXPECT_THAT(children(), testing::IsEmpty());
-    EXPECT_THAT(liveObjects(), testing::IsEmpty());
+    // A thread of GStreamer's own pool that has finished a state change may hold the pipeline a moment longer.
+    EXPECT_TRUE(eventually([] { return liveObjects().empty(); })) << testing::PrintToString(liveObjects());
     for (const int port : {kPorts.videoPort, kPorts.videoPort + 1, kPorts.audioPort, kPorts.audioPort + 1})
         EXPECT_TRUE(UdpPort(port).isBound()) << port;
     for (const char* name : {"/pipelinesend", "/pipelinereceive", "/bellsend", "/bellreceive"})
