@@ -90,6 +90,23 @@ TEST_F(Menu, ListsTheConfigurationOnceEvenIfItsLoadRestarts)
     EXPECT_EQ(sets(), expected);
 }
 
+TEST_F(Menu, ClearsTheListsAndWritesABellButtonInTheOrderClientsReadThem)
+{
+    configure();
+    forget();
+    post(StartConfigure{}, NewButtonElement{4, {kDoorButton, 0, 0, 3, "Entrance"}},
+         NewButtonElement{6, {14, 21, 1, 9, "Office"}});
+
+    std::vector<std::string> written;
+    for (const auto& parameter : events<kelo::dsc::event::SetParameter>())
+        written.push_back(parameter.m_set + "/" + parameter.m_key + "/" + parameter.m_value);
+    EXPECT_THAT(written,
+                ElementsAre("Cameras//", "DoorStations//", "DoorCalls//", "Actions//", "RingTones//",
+                            "DoorOpenerAutomatic//", "InternalCalls//", "HomeStations//", "Forwardings//",
+                            "DoorCalls/Name_4/Entrance", "DoorCalls/Ringtone_4/3", "DoorCalls/Count/1",
+                            "InternalCalls/Name_6/Office", "InternalCalls/Ringtone_6/9", "InternalCalls/Count/1"));
+}
+
 TEST_F(Menu, ANewConfigurationOrTheExitClearsTheListsButNotTheSettings)
 {
     execute("Audio:SpeakerVolume:50");
