@@ -68,6 +68,18 @@ TEST_F(RingtoneButton, ClientSetsTheStateDirectly)
     }
 }
 
+TEST_F(RingtoneButton, ClientWriteDuringAHeldPressCancelsThatPress)
+{
+    boot();
+    post(m_melodies);
+    press(kBell);
+    write(kMute, "1");
+    advance(200ms);
+    release(kBell);
+    expectMuted(true);
+    EXPECT_EQ(stored(), "off");
+}
+
 TEST_F(RingtoneButton, MelodiesThatOvertakeTheStoredValueWaitForIt)
 {
     boot();
