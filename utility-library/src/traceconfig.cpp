@@ -172,7 +172,7 @@ Config parseConfigLine(std::string line, bool matchName)
 std::string formatConfigLine(const Config& entry)
 {
     const std::string masks = entry.masks.empty() ? "00000" : fmt::format("{:x}", fmt::join(entry.masks, ","));
-    return fmt::format("{:<17} {}        {}        {:d}", entry.appName, entry.level, masks, entry.toSyslog);
+    return fmt::format("{:<18} {}        {}        {:d}", entry.appName, entry.level, masks, entry.toSyslog);
 }
 
 std::list<Config> readAllConfigs()

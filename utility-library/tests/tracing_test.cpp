@@ -65,9 +65,10 @@ TEST(Tracing, ChildForkedWhileAnotherThreadTracesCanTrace)
 TEST(TraceConfig, ParsesOrSkipsALine)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"DoorBridge\t 6 fffff 0 more", "doorbridge        6        fffff        0"},
-        {"app 0 80001,,0x80002, 10", "app               1        80001,0,80002,0        1"},
-        {"app 99999999999 zz 000000000000001", "app               6        0        1"},
+        {"DoorBridge\t 6 fffff 0 more", "doorbridge         6        fffff        0"},
+        {"app 0 80001,,0x80002, 10", "app                1        80001,0,80002,0        1"},
+        {"app 99999999999 zz 000000000000001", "app                6        0        1"},
+        {"a-name-of-eighteen 4 0 0", "a-name-of-eighteen 4        0        0"},
         {"app 4 0 2", nullptr},
         {"app -4 0 0", nullptr},
         {"app 4 0 1\r", nullptr},
