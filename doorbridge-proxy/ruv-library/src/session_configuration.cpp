@@ -260,6 +260,8 @@ void Session::command(int number, const std::string& text, Completion completion
 {
     if (m_requestHandler)
         m_requestHandler->processCommand(number, text, accounted(std::move(completion)));
+    else if (completion)
+        completion(false);
 }
 
 void Session::action(int actionType, int id, Completion completion)

@@ -109,6 +109,8 @@ TEST_F(ClientRegistration, ADirectSessionTakesCallsWithoutRegistering)
     session->setEventFactory(&reports);
     session->doRegister(reports.note("ready"), {}, {}, {});
     EXPECT_THAT(openDoor(), ElementsAre("ready", "start", "end", "opened false"));
+    session->setButtonForwarding(31, 52, 1);
+    EXPECT_EQ(trace.count("Set forwarding finished."), 1);
 
     const Call far = gateway.ring("Entrance");
     const auto call = reports.takeCall();
