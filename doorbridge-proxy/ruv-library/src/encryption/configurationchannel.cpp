@@ -108,7 +108,8 @@ void ConfigurationChannel::abandonActions()
             pending.retriesLeft = 0;
         }
     }
-    if (m_exchange && m_requestQueue.front().abandoned)
+    // From the running request's own completion, the attempt is already ending.
+    if (m_exchange && !m_exchange->concluding && m_requestQueue.front().abandoned)
         OnDone();
 }
 
@@ -305,6 +306,7 @@ void ConfigurationChannel::OnDone()
 {
     TRACE(Verbose) << "OnDone do it!";
     const bool pause = m_exchange->verdict == Verdict::Refused && m_requestQueue.front().retriesLeft > 0;
+    m_exchange->concluding = true;
     concludeAttempt();
 
     cancelTimer();

@@ -81,6 +81,7 @@ private:
         BODY_STATE expected = BODY_STATE_KEY_STAGE_2; ///< BODY_STATE_CLOSE_CHANNEL once it has been closed in order
         AesBlockBuffer::Key key{};                    ///< of the expected stage
         bool closed = false;
+        bool concluding = false; ///< its completion runs, and may call the channel
         Verdict verdict = Verdict::None;
         std::optional<int> inFlight;           ///< our MESSAGE that still awaits its SIP answer
         std::deque<std::string> waitingBodies; ///< held back behind it

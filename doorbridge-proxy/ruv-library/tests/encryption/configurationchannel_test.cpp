@@ -367,6 +367,23 @@ TEST_F(ConfigChannel, AbandonedActionsFailWithoutAnotherAttemptWhileOtherRequest
     EXPECT_EQ(line.attempts(), 2);
 }
 
+TEST_F(ConfigChannel, AnActionsCompletionMayAbandonActionsAndTheQueueGoesOnOnce)
+{
+    channel.processAction(1, 1, [this](bool success) {
+        results.push_back(success);
+        channel.abandonActions();
+    });
+    channel.processAction(1, 2, noteResult());
+    channel.processCommand(8, "os: mac", noteResult());
+
+    line.serve({kAck});
+    EXPECT_THAT(results, ElementsAre(true, false));
+    EXPECT_EQ(line.attempts(), 2);
+    line.serve({kAck});
+    EXPECT_THAT(results, ElementsAre(true, false, true));
+    EXPECT_EQ(channel.getNrOfRunningRequests(), 0u);
+}
+
 TEST_F(ConfigChannel, ATimerAlreadyUnderWayDoesNotEndTheNextAttempt)
 {
     std::thread timer;
