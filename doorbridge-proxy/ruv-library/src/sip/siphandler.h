@@ -3,6 +3,7 @@
 #include "sip/sipbaseeventhandler.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -15,6 +16,9 @@ class Agent;
 }
 
 namespace ruv {
+
+/// What every REGISTER asks of the gateway. Whoever owns the registration refreshes it well within this time.
+inline constexpr std::chrono::seconds REGISTRATION_EXPIRES{60};
 
 /// The process's one SIP user agent, on UDP port 5060. The thread "SipWhileLoop" runs the agent and queues its events;
 /// "SipWorker" hands them to the consumers whose rules match. Consumers reach it through `SipBaseEventHandler`.

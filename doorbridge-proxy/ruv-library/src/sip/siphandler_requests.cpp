@@ -11,7 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kRegistrationExpiry = 60s;
 constexpr auto kMessageExpiry = 120s;
 constexpr const char* kSdpType = "application/sdp";
 
@@ -46,7 +45,7 @@ int SipHandler::startRegistration(int rid)
     TRACE(Debug) << "start registration";
     if (rid < 0)
         return rid;
-    const int result = m_context->sendRegister(rid, kRegistrationExpiry);
+    const int result = m_context->sendRegister(rid, REGISTRATION_EXPIRES);
     if (result < 0)
         m_context->releaseRegistration(rid);
     return result;
@@ -54,7 +53,7 @@ int SipHandler::startRegistration(int rid)
 
 bool SipHandler::refreshRegistration(int rid)
 {
-    return m_context->sendRegister(rid, kRegistrationExpiry) == OSIP_SUCCESS;
+    return m_context->sendRegister(rid, REGISTRATION_EXPIRES) == OSIP_SUCCESS;
 }
 
 bool SipHandler::unregisterUser(int rid)

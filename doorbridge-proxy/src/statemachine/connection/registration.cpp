@@ -4,6 +4,7 @@
 
 #include "idoorbridgefactory.h"
 #include "isession.h"
+#include "sip/siphandler.h"
 #include "statemachine/gui_buttons/gui_button_events.h"
 #include "statemachine/root_events.h"
 #include "statemachine/test_flags.h"
@@ -17,7 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto REGISTRATION_EXPIRES = 60s;
 constexpr auto kRefreshDelay = REGISTRATION_EXPIRES / 3;
 constexpr auto kRefreshTimeout = REGISTRATION_EXPIRES / 12;
 constexpr auto kRetryDelay = 5000ms;
