@@ -393,9 +393,11 @@ void GstPipeline::accept()
     if (!linking)
         return;
 
+    // Port 0 sends nothing, and so do the reports of a port that has none above it.
     const int port = std::in_range<std::uint16_t>(m_remoteAudioRecPort) ? m_remoteAudioRecPort : 0;
+    const int reportPort = port != 0 && std::in_range<std::uint16_t>(port + 1) ? port + 1 : 0;
     m_audioUdpSink = addUdpSink("audio_udp_sink", kAudioRtp, port);
-    m_audioRtcpUdpSink = addUdpSink("audio_rx_udp_ctrl_sink", kAudioRtcp, port + 1);
+    m_audioRtcpUdpSink = addUdpSink("audio_rx_udp_ctrl_sink", kAudioRtcp, reportPort);
 
     // The request also adds "send_rtp_src_1", for which `onPadAdded` runs before it returns.
     const gst::Pad sendPad(gst_element_request_pad_simple(m_rtpBin.get(), "send_rtp_sink_1"));

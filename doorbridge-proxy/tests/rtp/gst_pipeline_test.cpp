@@ -260,6 +260,23 @@ TEST_F(ChildCall, SendsItsReportsFromThePortAbove)
     EXPECT_EQ(farControl.await().sourcePort, test::kPorts.audioPort + 1);
 }
 
+// Port 0 is a description without audio, or with its audio turned down: nothing goes out, reports neither.
+TEST_F(Call, SendsNoReportsWhereTheAudioHasNoPortAbove)
+{
+    using namespace std::chrono_literals;
+    for (const auto& [remotePort, portAbove] : {std::pair{0, 1}, std::pair{65535, 5004}}) {
+        SCOPED_TRACE(remotePort);
+        const test::UdpPort stray(portAbove);
+        ASSERT_TRUE(stray.isBound());
+        start(std::make_unique<ruv::GstPipeline>(test::kPorts));
+        pipeline->start(remotePort, "127.0.0.1");
+        pipeline->accept();
+        ASSERT_TRUE(events.await({AUDIO_PLAYING}));
+        EXPECT_FALSE(test::eventually([&] { return stray.receive().has_value(); }, 4s));
+        hangUp();
+    }
+}
+
 TEST_F(Call, FollowsLevelsStreamActivityAndALostClock)
 {
     start(std::make_unique<ruv::GstPipeline>(test::kPorts));
