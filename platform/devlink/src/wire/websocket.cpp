@@ -75,7 +75,7 @@ public:
                              else if (target.substr(0, target.find('?')) != kPath)
                                  refuse("404 Not Found");
                              else
-                                 m_stream.async_accept(m_upgrade, endOfHandshake(opened));
+                                 finishAccepting(opened);
                          });
     }
 
@@ -123,6 +123,17 @@ public:
     }
 
 private:
+    // The answer is written at once, in the same handler that makes the connection known: otherwise a frame that
+    // another client sends in between could be handled, and its events broadcast, before this client counts.
+    void finishAccepting(const Opened& opened)
+    {
+        error_code error;
+        m_stream.accept(m_upgrade, error);
+        endOfHandshake(opened)(error);
+        if (error)
+            abort();
+    }
+
     std::function<void(error_code)> endOfHandshake(Opened opened)
     {
         return [this, self = shared_from_this(), opened = std::move(opened)](error_code error) {
