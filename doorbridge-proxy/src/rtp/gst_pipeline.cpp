@@ -343,9 +343,10 @@ void GstPipeline::linkRxAudio(GstPad* pad)
 
     m_rxAudioBin = std::make_unique<GstRxAudioBin>();
     m_stateChangeHandlers[GstRxAudioBin::kName] = [this](GstState from, GstState to) {
+        // Set first, so that whoever hears the report finds the state that it reports.
         if (from == GST_STATE_PAUSED && to == GST_STATE_PLAYING) {
-            m_callback(AUDIO_PLAYING);
             m_audioPlaying = true;
+            m_callback(AUDIO_PLAYING);
         }
     };
     m_rxAudioBin->linkToPipeline(m_pipeline.get(), pad);
