@@ -21,7 +21,7 @@ using namespace test::gateway;
 
 constexpr double kLoss = 0.05;
 constexpr auto kReleaseDelay = 2000ms;
-constexpr auto kMoment = 400ms;
+constexpr auto kMoment = 1000ms;
 constexpr long kMostGrowthKib = 1024;
 /// Beyond the longest time for which a call can outlive its gateway.
 constexpr auto kRecoveryPatience = 200s;
@@ -125,12 +125,13 @@ protected:
     /// Ends whatever is going on, as the far end and the user would, and unmutes.
     void returnToIdle()
     {
-        // After "busy" the display can be idle before the call is released, and a kept request follows the release.
+        // After "busy" the display can be idle before the call is released, and a kept request follows the release by
+        // its delay, even once the media are gone.
         auto settled = Clock::now() + kReleaseDelay + kMoment;
         const auto hasSettled = [&] {
             if (!isIdle()) {
                 endCalls();
-                settled = std::max(settled, Clock::now() + (areMediaReleased() ? 0ms : kReleaseDelay) + kMoment);
+                settled = std::max(settled, Clock::now() + kReleaseDelay + kMoment);
             }
             return Clock::now() > settled;
         };
