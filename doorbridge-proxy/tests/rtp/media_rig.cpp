@@ -15,8 +15,9 @@ namespace test {
 
 namespace {
 
-/// GStreamer's elements, pads, buses and messages that are alive in this process.
-std::vector<std::string> liveObjects()
+/// The report of GStreamer's leak tracer on its elements, pads, buses and messages that are alive in this process. It
+/// takes the objects over without a reference of its own, so it is freed only if it lists none.
+const GValue* reportLiveObjects()
 {
     GList* tracers = gst_tracing_get_active_tracers();
     if (!tracers)
@@ -25,13 +26,27 @@ std::vector<std::string> liveObjects()
     g_signal_emit_by_name(tracers->data, "get-live-objects", &report);
     g_list_free_full(tracers, gst_object_unref);
 
-    std::vector<std::string> objects;
     const GValue* list = gst_structure_get_value(report, "live-objects-list");
-    for (guint index = 0; index < gst_value_list_get_size(list); ++index)
-        objects.emplace_back(ruv::gst::Text(g_strdup_value_contents(gst_value_list_get_value(list, index))).get());
-    // The report takes the objects over without a reference of its own.
-    if (objects.empty())
-        gst_structure_free(report);
+    if (gst_value_list_get_size(list) != 0)
+        return list;
+    gst_structure_free(report);
+    return nullptr;
+}
+
+// Only the count while waiting: reading a listed object races with whoever still finalises it.
+bool isAnyObjectLive()
+{
+    return reportLiveObjects() != nullptr;
+}
+
+/// What the objects that outlive the wait are.
+std::vector<std::string> liveObjects()
+{
+    std::vector<std::string> objects;
+    if (const GValue* list = reportLiveObjects()) {
+        for (guint index = 0; index < gst_value_list_get_size(list); ++index)
+            objects.emplace_back(ruv::gst::Text(g_strdup_value_contents(gst_value_list_get_value(list, index))).get());
+    }
     return objects;
 }
 
@@ -103,8 +118,10 @@ bool MediaRig::run(ruv::IGstPipeline& pipeline)
 void MediaRig::expectNothingLeft()
 {
     EXPECT_THAT(children(), testing::IsEmpty());
-    // A thread of GStreamer's own pool that has finished a state change may hold the pipeline a moment longer.
-    EXPECT_TRUE(eventually([] { return liveObjects().empty(); })) << testing::PrintToString(liveObjects());
+    // A thread of GStreamer's own pool that has finished a state change may hold the pipeline a moment longer, and
+    // the leak tracer must not look at an object that such a thread is finalising: those threads are joined first.
+    gst_task_cleanup_all();
+    EXPECT_TRUE(eventually([] { return !isAnyObjectLive(); })) << testing::PrintToString(liveObjects());
     for (const int port : {kPorts.videoPort, kPorts.videoPort + 1, kPorts.audioPort, kPorts.audioPort + 1})
         EXPECT_TRUE(UdpPort(port).isBound()) << port;
     for (const char* name : {"/pipelinesend", "/pipelinereceive", "/bellsend", "/bellreceive"})
