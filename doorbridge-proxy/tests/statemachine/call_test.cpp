@@ -1,5 +1,7 @@
 #include "statemachine/call/call.h"
 
+#include "statemachine/gui_display/gui_display.h"
+
 #include "statemachine/gui_buttons/gui_button_events.h"
 #include "statemachine/incomingcall/incomingcall_events.h"
 #include "statemachine/machine_rig.h"
@@ -169,20 +171,48 @@ TEST_F(CallControl, NothingOfAFinishedCallReachesTheNext)
     EXPECT_EQ(count<Released>(), 1);
 }
 
-TEST_F(CallControl, KeptCallThatHasEndedDoesNotRing)
+TEST_F(CallControl, KeptCallThatHasEndedIsLeftOutOfTheReplay)
 {
+    start(ruv::call::state::Call{}, ruv::guidisplay::state::GuiDisplay{});
+    enter(session);
+    const auto keep = [this](const FakeCall& call) {
+        if (call->callType == ruv::CALLER_DOOR_STATION)
+            post(IncomingButtonCall(call));
+        else
+            post(IncomingInternalCall(call));
+    };
     for (const auto state : {IBaseCall::REJECTED, IBaseCall::CLOSED, IBaseCall::CANCELLED}) {
-        const auto running = ring();
-        const auto kept = invitation();
-        post(IncomingButtonCall(kept));
-        EXPECT_EQ(running->count("terminate()"), 1);
-        kept->state = state;
-        forget();
-        media(Media::SHUTDOWN);
-        advance(kReleaseDelay);
-        EXPECT_EQ(count<Play>(), 0);
-        EXPECT_EQ(count<Released>(), 2);
+        for (const int callerKind : {ruv::CALLER_DOOR_STATION, ruv::CALLER_INTERNAL}) {
+            SCOPED_TRACE(testing::Message() << "state " << state << ", caller " << callerKind);
+            ring();
+            const auto kept = invitation(callerKind);
+            keep(kept);
+            kept->state = state;
+            forget();
+            post(HangUp{});
+            media(Media::SHUTDOWN);
+            advance(kReleaseDelay);
+            EXPECT_EQ(count<Play>(), 0);
+            EXPECT_EQ(count<Released>(), 1);
+            EXPECT_EQ(count<ReCall>(), 0);
+            advance(5s);
+            EXPECT_EQ(value(ruv::guidisplay::State), "2");
+        }
     }
+
+    // The next kept invitation takes its place.
+    ring();
+    const auto withdrawn = invitation();
+    const auto waiting = invitation(ruv::CALLER_PANEL);
+    keep(withdrawn);
+    keep(waiting);
+    withdrawn->state = IBaseCall::CANCELLED;
+    forget();
+    media(Media::SHUTDOWN);
+    advance(kReleaseDelay);
+    ASSERT_EQ(count<Play>(), 1);
+    EXPECT_TRUE(events<Play>()[0].withSilence);
+    EXPECT_EQ(value(ruv::guidisplay::State), "9");
 }
 
 TEST_F(CallControl, MicrophoneWaitsForACameraSwitchHoweverItEnds)

@@ -40,6 +40,12 @@ constexpr int kDefaultMelody = 1;
 constexpr const char* kFloorCallConfigurationRequest =
     R"({"command":"GetConfiguration","object":{"urn":"urn:zub:chn::FloorCall"}})";
 
+template <class Invitation>
+bool isStillCalling(const std::optional<Invitation>& invitation)
+{
+    return invitation && invitation->call && invitation->call->isActive();
+}
+
 } // namespace
 
 void Call::setup()
@@ -260,12 +266,13 @@ void Call::switchGatewayCamera(const event::CameraChangeGWAction& request)
     m_session->switchCamera(request.camera);
 }
 
-/// The other machines have heard of a kept invitation already; a kept request they hear as if it were new.
+/// The other machines have heard of a kept invitation already; a kept request they hear as if it were new. An
+/// invitation whose caller has given up meanwhile counts as never kept.
 void Call::onCallReleased()
 {
-    if (m_pendingIncomingButtonCall)
+    if (isStillCalling(m_pendingIncomingButtonCall))
         m_thisEntry.localEvent(*m_pendingIncomingButtonCall);
-    else if (m_pendingIncomingInternalCall)
+    else if (isStillCalling(m_pendingIncomingInternalCall))
         m_thisEntry.localEvent(*m_pendingIncomingInternalCall);
     else if (m_pendingReCall)
         m_thisEntry.dispatchEventDelayed(*m_pendingReCall, kReplayDelay);
