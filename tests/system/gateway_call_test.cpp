@@ -112,6 +112,32 @@ TEST_F(GatewayCall, MissedCancelledAndMutedDoorCalls)
     expectNextDoorCallRings();
 }
 
+TEST_F(GatewayCall, DoorCallDuringAReloadIsShownOnceItIsOverAndAReloadDuringACallRenamesTheCameras)
+{
+    constexpr int kCameraOnIcon = 5;
+    connect();
+    gateway.announce(Event::ConfigurationChanged);
+    panel.await(kDisplayState, Display::Configure);
+    const auto call = gateway.ring("Entrance");
+    panel.await(kDisplayState, Display::Idle);
+    panel.await(kDisplayState, Display::IncomingDoorCall);
+    EXPECT_EQ(panel.client.get(kPeerName), "Entrance");
+    call.awaitRinging();
+    EXPECT_TRUE(panel.client.awaitValue(iconOf(kCameraButton), std::to_string(kCameraOnIcon)));
+    accept(call);
+    panel.await(kDisplayState, Display::DoorCall);
+
+    gateway.change([](Building& building) { building.cameras[0].name = "Porch camera"; });
+    gateway.announce(Event::ConfigurationChanged);
+    EXPECT_TRUE(
+        eventually([this] { return panel.client.parameters(ruv::MENU_CHANNEL, "Cameras")["1"] == "Porch camera"; }));
+    call.hangUp();
+    panel.await(kDisplayState, Display::WaitForRecall);
+    panel.tap(kCameraButton);
+    panel.await(kDisplayState, Display::CameraCalling);
+    EXPECT_EQ(panel.client.get(kPeerName), "Porch camera");
+}
+
 TEST_F(GatewayCall, CameraCallSwitchesCamerasAndGivesWayToADoorCall)
 {
     connect();

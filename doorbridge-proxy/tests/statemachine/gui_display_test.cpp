@@ -134,15 +134,39 @@ TEST_F(Display, ACameraCallReturnsToTheRecallWindowUnlessThatHasEnded)
     EXPECT_EQ(shown(ReCall{}, ReCallType{CallType::DoorStation}), "name=Entrance state=5");
 }
 
-TEST_F(Display, TakesANewConfigurationOnlyWhileIdle)
+TEST_F(Display, KeepsTheNamesOfAConfigurationThatComesDuringACallOrInTheRecallWindow)
 {
     shown(CameraCall{1});
     EXPECT_EQ(shown(StartConfigure{}, NewCameraElement{1, "Porch"}, EndConfigure{}, Released{}), kIdle);
-    EXPECT_EQ(shown(CameraCall{1}, Released{}), "name=Yard state=14 " + kIdle);
+    EXPECT_EQ(shown(CameraCall{1}, Released{}), "name=Porch state=14 " + kIdle);
 
-    EXPECT_EQ(shown(StartConfigure{}, NewCameraElement{1, "Porch"}, Invite{"Entrance", 1}), "state=13");
-    EXPECT_EQ(shown(EndConfigure{}), "camera=0 " + kIdle);
-    EXPECT_EQ(shown(CameraCall{1}, Released{}, DoorStationCall{3}), "name=Porch state=14 " + kIdle + " state=5");
+    shown(Invite{"Entrance", 1}, Released{});
+    EXPECT_EQ(
+        shown(StartConfigure{}, NewCameraElement{1, "Shed"}, NewDoorStationElement{3, "Side door"}, EndConfigure{}),
+        "");
+    EXPECT_EQ(shown(CameraCall{1}, Released{}, DoorStationCall{3}),
+              "name=Shed state=14 " + kIdle + " name=Side door state=5");
+}
+
+TEST_F(Display, ShowsACallThatCameDuringAConfigurationOnceItIsOver)
+{
+    EXPECT_EQ(shown(StartConfigure{}, NewCameraElement{1, "Porch"}, Invite{"Entrance", 1}, Accepted{1, 1}), "state=13");
+    EXPECT_EQ(shown(EndConfigure{}), "camera=0 " + kIdle + " name=Entrance state=3 state=4 camera=1");
+    EXPECT_EQ(shown(Released{}), "state=2");
+    shown(RecallEnd{});
+
+    EXPECT_EQ(shown(StartConfigure{}, Invite{"Entrance", 3}, incomingcall::event::Rejected{}), "state=13");
+    EXPECT_EQ(shown(EndConfigure{}), kIdle + " name=Entrance state=9 state=1");
+    advance(5000ms);
+    shown(Released{});
+
+    // A call that has ended before the configuration is over, or that the connection took along, leaves nothing.
+    EXPECT_EQ(shown(StartConfigure{}, Invite{"Entrance", 1}, Released{}, EndConfigure{}), "state=13 " + kIdle);
+    post(StartConfigure{}, Invite{"Entrance", 1});
+    leave();
+    enter();
+    forget();
+    EXPECT_EQ(shown(StartConfigure{}, EndConfigure{}), "state=13 " + kIdle);
 }
 
 TEST_F(Display, ReportsVideoOnlyAfterItHasPlayedForAWhile)

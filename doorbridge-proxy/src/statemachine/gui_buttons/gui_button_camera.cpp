@@ -51,6 +51,12 @@ void GuiButtonCamera::setup()
     addTransition(OnConfigure{}, NewCameraElement{}, OnConfigure{}, action(&M::addCamera));
     addTransition(OnConfigure{}, EndConfigure{},     ButtonLogic{}, action(&M::showIdle));
 
+    // A call that comes during a configuration run is followed once the run is over, unless it has ended by then.
+    deferEvent(OnConfigure{}, in::Invite{},           false);
+    deferEvent(OnConfigure{}, calls::AudioOnlyCall{}, false);
+    deferEvent(OnConfigure{}, VideoPlaying{},         false);
+    addTransition(OnConfigure{}, Released{}, OnConfigure{}, action(&M::discardDeferredEvents));
+
     addTransition(ButtonLogic{},        TriggerCamera{},     StartingCameraCall{}, action(&M::startCameraCall));
     addTransition(ButtonLogic{},        calls::CameraCall{}, StartingCameraCall{}, action(&M::disableButton));
     addTransition(StartingCameraCall{}, out::CallReady{},    CameraCall{},         action(&M::cameraCallReady),
@@ -83,6 +89,7 @@ void GuiButtonCamera::setup()
 
 void GuiButtonCamera::onExit(const kelo::plex::Event& event)
 {
+    discardDeferredEvents();
     GuiButton::onExit(event);
     localEvent(event::Disable(getChannelId()));
 }

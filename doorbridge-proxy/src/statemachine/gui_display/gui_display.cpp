@@ -67,6 +67,12 @@ void GuiDisplay::setup()
     addTransition(StateIndependend{}, event::FloorCallTimeout{}, StateIndependend{}, action(&M::onFloorCallTimeout));
     addTransition(StateIndependend{}, button::RecallEnd{},       StateIndependend{}, action(&M::onRecallEnd));
     addTransition(StateIndependend{}, calls::CameraChange{},     StateIndependend{}, action(&M::onCameraChange));
+
+    // The names follow every configuration run, also one that comes during a call.
+    addTransition(StateIndependend{}, config::StartConfigure{},        StateIndependend{}, action(&M::clearNames));
+    addTransition(StateIndependend{}, config::NewCameraElement{},      StateIndependend{}, action(&M::onNewCameraElement));
+    addTransition(StateIndependend{}, config::NewDoorStationElement{}, StateIndependend{}, action(&M::onNewDoorStationElement));
+    addTransition(StateIndependend{}, config::NewHomeStationElement{}, StateIndependend{}, action(&M::onNewHomeStationElement));
     // clang-format on
 }
 
@@ -91,11 +97,14 @@ void GuiDisplay::addCallTransitions()
     addTransition(Recall{},        media::Released{},     WaitForRecall{}, action(&M::showWaitForRecall));
     addTransition(Busy{},          BusyRelease{},         Idle{},          action(&M::showIdle));
 
-    addTransition(Idle{},      config::StartConfigure{},        Configure{}, action(&M::onStartConfigure));
-    addTransition(Configure{}, config::NewCameraElement{},      Configure{}, action(&M::onNewCameraElement));
-    addTransition(Configure{}, config::NewDoorStationElement{}, Configure{}, action(&M::onNewDoorStationElement));
-    addTransition(Configure{}, config::NewHomeStationElement{}, Configure{}, action(&M::onNewHomeStationElement));
-    addTransition(Configure{}, config::EndConfigure{},          Idle{},      action(&M::onEndConfigure));
+    addTransition(Idle{},      config::StartConfigure{}, Configure{}, action(&M::showConfigure));
+    addTransition(Configure{}, config::EndConfigure{},   Idle{},      action(&M::onEndConfigure));
+
+    // A call that comes during a configuration run is shown once the run is over, unless it has ended by then.
+    deferEvent(Configure{}, incoming::Invite{},   false);
+    deferEvent(Configure{}, incoming::Accepted{}, false);
+    deferEvent(Configure{}, incoming::Rejected{}, false);
+    addTransition(Configure{}, media::Released{}, Configure{}, action(&M::discardDeferredEvents));
     // clang-format on
 }
 
@@ -172,6 +181,7 @@ void GuiDisplay::onEntry(const kelo::plex::Event&)
 
 void GuiDisplay::onExit(const kelo::plex::Event&)
 {
+    discardDeferredEvents();
     setDisplayState(DisplayStateCode::Stopped);
 }
 
@@ -226,9 +236,8 @@ void GuiDisplay::showRecall()
                                                             : DisplayStateCode::DoorCall);
 }
 
-void GuiDisplay::onStartConfigure()
+void GuiDisplay::clearNames()
 {
-    setDisplayState(DisplayStateCode::Configure);
     m_cameraNames.clear();
     m_doorStationNames.clear();
     m_homeStationNames.clear();

@@ -44,7 +44,8 @@ private:
     bool isRecallPending() const { return m_recallPending; }
     bool isNoRecallPending() const { return !m_recallPending; }
 
-    void onStartConfigure();
+    void showConfigure() { setDisplayState(DisplayStateCode::Configure); }
+    void clearNames();
     void onNewCameraElement(const connection::event::NewCameraElement& camera);
     void onNewDoorStationElement(const connection::event::NewDoorStationElement& station);
     void onNewHomeStationElement(const connection::event::NewHomeStationElement& station);

@@ -88,6 +88,34 @@ TEST_F(CameraButton, HidesAndShowsThePictureOfAnotherCall)
     EXPECT_EQ(look(kCamera), "on 3");
 }
 
+TEST_F(CameraButton, FollowsACallThatCameDuringAConfigurationOnceItIsOver)
+{
+    post(StartConfigure{}, NewCameraElement(4), Invite{}, VideoPlaying{});
+    EXPECT_EQ(look(kCamera), "off 1");
+    post(EndConfigure{});
+    EXPECT_EQ(look(kCamera), "on 5");
+    tap(kCamera);
+    EXPECT_EQ(count<VideoStreamOff>(), 1);
+    post(Released{});
+
+    post(StartConfigure{}, NewCameraElement(4), Invite{}, AudioOnlyCall{}, EndConfigure{});
+    EXPECT_EQ(look(kCamera), "on 3");
+    tap(kCamera);
+    EXPECT_EQ(events<SelectCamera>().at(0).camera, 4);
+    post(Released{});
+
+    // A call that has ended before the configuration is over, or that the connection took along, leaves nothing.
+    post(StartConfigure{}, NewCameraElement(4), Invite{}, AudioOnlyCall{}, Released{}, EndConfigure{});
+    post(StartConfigure{}, Invite{});
+    leave();
+    enter();
+    post(StartConfigure{}, NewCameraElement(4), EndConfigure{});
+    EXPECT_EQ(look(kCamera), "on 3");
+    tap(kCamera);
+    EXPECT_EQ(count<CameraCall>(), 1);
+    EXPECT_EQ(count<SelectCamera>(), 1);
+}
+
 TEST_F(CameraButton, BringsTheCameraIntoACallWithoutOne)
 {
     post(DoorStationCall{}, AudioOnlyCall{});
