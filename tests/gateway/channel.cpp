@@ -2,6 +2,9 @@
 
 #include "gateway/crypto.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace test::gateway {
 
 namespace {
@@ -87,11 +90,19 @@ void Channel::answer(Request request)
     m_log.push_back(request);
 
     if (request.type == Request::Get) {
-        for (const auto& records : {m_faults.strayRecords, listRecords(m_building, request)}) {
-            for (const std::string& record : records)
-                sendRecord(record);
-        }
-        return close();
+        std::vector<std::string> records = m_faults.strayRecords;
+        std::ranges::copy(listRecords(m_building, request), std::back_inserter(records));
+        const auto& silence = m_faults.silentGet;
+        const bool silent = silence && silence->list == request.code && silence->parameter == request.parameter;
+        if (silent)
+            records.resize(std::min(records.size(), silence->recordsFirst));
+        for (const std::string& record : records)
+            sendRecord(record);
+        if (silent)
+            m_faults.silentGet.reset();
+        else
+            close();
+        return;
     }
 
     m_stage = Stage::AwaitingAcknowledgement;

@@ -3,6 +3,7 @@
 #include "gateway/sip_message.h"
 
 #include <functional>
+#include <optional>
 
 namespace test::gateway {
 
@@ -31,6 +32,14 @@ struct Faults {
 
     /// So many of the next actions and commands are answered with a failure, and not carried out.
     int refusals = 0;
+    /// The next get of that list with that parameter (the key of a favourite key, else 1) is answered with no more than
+    /// `recordsFirst` of its records, and then not at all, so that the panel's attempt runs out. Once.
+    struct SilentGet {
+        int list;
+        int parameter = 1;
+        std::size_t recordsFirst = 0;
+    };
+    std::optional<SilentGet> silentGet{};
     /// Sent ahead of the records of every list.
     std::vector<std::string> strayRecords{};
 };

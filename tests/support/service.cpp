@@ -77,6 +77,15 @@ Client::Texts Client::parameters(unsigned long channel, const std::string& set)
     return entriesOf(at(configuration(channel), "parameters"), set);
 }
 
+std::map<std::string, Client::Texts> Client::parameterSets(unsigned long channel)
+{
+    std::map<std::string, Texts> sets;
+    const Json object = configuration(channel);
+    for (const Json& entry : at(object, "parameters"))
+        sets[textAt(entry, "set")][textAt(entry, "key")] = textAt(entry, "value");
+    return sets;
+}
+
 Client::Texts Client::metadata(unsigned long channel)
 {
     return entriesOf(at(configuration(channel), "metadata"), {});

@@ -57,6 +57,8 @@ public:
     std::string appValue(const std::string& appName, const std::string& key);
     void setAppValue(const std::string& appName, const std::string& key, const std::string& value);
     Texts parameters(unsigned long channel, const std::string& set);
+    /// Every set of the channel's parameters, by name.
+    std::map<std::string, Texts> parameterSets(unsigned long channel);
     Texts metadata(unsigned long channel);
     void setMetadata(unsigned long channel, const Texts& entries);
     /// Whether a running program has published the channel or data point, and so hears what is written to it.

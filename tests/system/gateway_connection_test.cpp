@@ -2,6 +2,7 @@
 
 #include "settings.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace {
@@ -162,6 +163,100 @@ TEST_F(GatewayConnection, DirectIpModeWithAutoAnswerTakesACallWithoutRegistering
         eventually([&] { return panel.doorbridge().output().find("action command failed") != std::string::npos; }));
     EXPECT_THAT(gateway.received("REGISTER"), testing::IsEmpty());
 }
+
+/// What a client shows of the configuration: the menu's parameters and the buttons' icons and labels, by data point.
+using Look = std::map<std::string, std::string>;
+
+struct Loss {
+    const char* item;
+    Faults::SilentGet get;
+    bool atLogin = false; ///< else at the first load
+};
+
+void PrintTo(const Loss& loss, std::ostream* out)
+{
+    *out << loss.item;
+}
+
+class LostAnswer : public testing::TestWithParam<Loss>, public Installation {
+protected:
+    void request(const std::string& text) { panel.client.set(ruv::CONNECTION_REQUEST_DATAPOINT, text); }
+
+    void loadWith(bool loss)
+    {
+        if (loss)
+            gateway.setFaults({.silentGet = GetParam().get});
+        request("1");
+        awaitConnected();
+    }
+
+    Look look()
+    {
+        Look shown;
+        for (const auto& [set, entries] : panel.client.parameterSets(ruv::MENU_CHANNEL)) {
+            for (const auto& [key, value] : entries)
+                shown[fmt::format("{} {}", set, key)] = value;
+        }
+        for (const auto button : {kCameraButton, kCallButton, kFavoriteOne, kFavoriteTwo, kMuteButton, kDoorButton}) {
+            for (const auto offset : {ruv::kButtonIconOffset, ruv::kButtonLabelOffset})
+                shown[std::to_string(button + offset)] = panel.client.get(button + offset);
+        }
+        return shown;
+    }
+
+    /// Once the forwardings' status and the camera button's idle icon are out, nothing more is to come.
+    Look settledLook()
+    {
+        constexpr int kCameraOffIcon = 3;
+        panel.await(ruv::FORWARDINGS_ACTIVE_DATAPOINT, "1");
+        EXPECT_TRUE(panel.client.awaitValue(iconOf(kCameraButton), std::to_string(kCameraOffIcon)));
+        gateway.awaitIdle();
+        return look();
+    }
+};
+
+// The attempt whose answer was lost is repeated behind all the others, the forwardings included.
+TEST_P(LostAnswer, ShowsWhatALoadWithoutLossShows)
+{
+    const Loss& loss = GetParam();
+    // Key 2 switches the active forwarding of the back door.
+    gateway.change([](Building& building) { building.favouriteKeys[2] = {4, "32-52"}; });
+    start();
+    loadWith(!loss.atLogin);
+    const Look first = settledLook();
+
+    request("0");
+    panel.await(kConnectionState, ConnectionState::Unregistered);
+    loadWith(loss.atLogin);
+    Look second;
+    EXPECT_TRUE(eventually([&] { return (second = look()) == first; }));
+    EXPECT_THAT(second, testing::ContainerEq(first));
+    EXPECT_THAT(first,
+                Contains(Pair(std::to_string(ruv::FAVORITE_TWO_CHANNEL + ruv::kButtonLabelOffset), "To the office")));
+    EXPECT_THAT(first, Contains(Pair("Forwardings 32", HasSubstr("To the office"))));
+
+    const auto gets = gateway.requests(Request::Get, loss.get.list);
+    EXPECT_EQ(std::ranges::count(gets, loss.get.parameter, &Request::parameter), 3);
+}
+
+const Loss kLosses[] = {
+    {"Cameras", {kCameras}},
+    {"RingTones", {kRingTones}},
+    {"BellButtons", {kBellButtons}},
+    {"BellButtonsAfterTwo", {kBellButtons, 1, 2}},
+    {"DoorOpenerAutomatic", {kDoorOpenerAutomatic}},
+    {"DoorStations", {kDoorStations}},
+    {"Actions", {kActions}},
+    {"CurrentCamera", {kCurrentCamera}},
+    {"FavouriteKeyOne", {kFavouriteKey, 1}},
+    {"FavouriteKeyTwo", {kFavouriteKey, 2}},
+    {"HomeStations", {kHomeStations}},
+    {"Forwardings", {kForwardings}},
+    {"BellButtonsAtALogin", {kBellButtons, 1, 2}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(OfTheFirstGet, LostAnswer, testing::ValuesIn(kLosses),
+                         [](const testing::TestParamInfo<Loss>& info) { return std::string(info.param.item); });
 
 TEST(Mode, AnUnknownOneIsRefused)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basecall.h"
+#include "encryption/records.h"
 #include "isession.h"
 #include "lifeline.h"
 
@@ -93,6 +94,7 @@ private:
     void onConfigurationChanged();
     void onCameraChanged();
     void onCamera(int gatewayCameraId, const std::string& name);
+    void onForwarding(int id, const Forwarding& forwarding);
     void requestAllItems();
     void checkConfigurationRequest(bool result);
     Completion accounted(Completion completion);
@@ -195,7 +197,8 @@ private:
     std::map<int, Call> m_calls;
     std::vector<int> m_cameraIndexMap; ///< the gateway's camera ids; the panel's index is the position plus one
     int m_currentGatewayCamera = 0;
-    std::size_t m_outstandingItems = 0; ///< of the full loads under way
+    std::size_t m_outstandingItems = 0;                        ///< of the full loads under way
+    std::vector<std::pair<int, Forwarding>> m_heldForwardings; ///< until the full loads under way have ended
     kelo::TimeHelper::Handle m_configurationTimer;
 
     Callback m_onSuccess;

@@ -142,7 +142,7 @@ void Session::createItems()
     m_requests[ITEM_CAMERAS] = std::make_unique<Camera>(std::bind_front(&Session::onCamera, this));
     m_lastFloorCall = std::make_unique<LastFloorCall>(
         [this](const std::string& name) { report(&Listener::floorCall, name, kNoMelody); });
-    m_requests[ITEM_FORWARDINGS] = std::make_unique<Forwardings>(reportTo(&Listener::newDoorCallForwardingElement));
+    m_requests[ITEM_FORWARDINGS] = std::make_unique<Forwardings>(std::bind_front(&Session::onForwarding, this));
 }
 
 void Session::registerGatewayEventHandlers()
@@ -210,6 +210,17 @@ void Session::onCamera(int gatewayCameraId, const std::string& name)
         report(&Listener::newCameraElement, cameraIndex, name);
 }
 
+// A forwarding names a bell button, and a function key may name the forwarding. Items whose first attempt failed are
+// loaded again behind the forwardings, so during a load these wait until every item is in.
+void Session::onForwarding(int id, const Forwarding& forwarding)
+{
+    if (const Lock lock(m_mutex); m_outstandingItems > 0) {
+        m_heldForwardings.emplace_back(id, forwarding);
+        return;
+    }
+    report(&Listener::newDoorCallForwardingElement, id, forwarding);
+}
+
 void Session::requestAllItems()
 {
     {
@@ -226,15 +237,18 @@ void Session::checkConfigurationRequest(bool result)
     TRACE(Info) << "checkConfigurationRequest " << Trace::Value("bResult", result);
     Lock lock(m_mutex);
     const bool complete = --m_outstandingItems == 0;
+    const auto forwardings = complete ? std::exchange(m_heldForwardings, {}) : decltype(m_heldForwardings)();
     if (m_state != STATE_REGISTERED && m_state != STATE_CONFIGURED)
         return;
     if (complete)
         m_state = STATE_CONFIGURED;
     lock.unlock();
 
-    if (complete)
+    if (complete) {
+        for (const auto& [id, forwarding] : forwardings)
+            report(&Listener::newDoorCallForwardingElement, id, forwarding);
         report(&Listener::endConfigure);
-    else
+    } else
         TRACE(Info) << Trace::Value("m_requestHandler->getNrOfRunningRequests()",
                                     m_requestHandler->getNrOfRunningRequests());
     if (!result)
