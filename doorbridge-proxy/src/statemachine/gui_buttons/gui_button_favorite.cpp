@@ -63,10 +63,12 @@ void GuiButtonFavorite::setup()
     // clang-format on
 }
 
-void GuiButtonFavorite::onEntry(const kelo::plex::Event&)
+void GuiButtonFavorite::onEntry(const kelo::plex::Event& event)
 {
     if (m_functionType != FUNCTION_TYPE::None)
         configure(m_functionType, getLabel(), false);
+    else
+        GuiButton::onEntry(event); // so that no label of an earlier run of the program stays on the service
 }
 
 void GuiButtonFavorite::onFunctionKeyUpdate(const ruv::action::event::FunctionKeyUpdate& update)

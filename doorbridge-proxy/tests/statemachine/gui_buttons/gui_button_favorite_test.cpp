@@ -65,6 +65,18 @@ TEST_F(FavoriteKey, ShowsItsFunctionAlsoAfterAReconnection)
     }
 }
 
+TEST_F(FavoriteKey, ShowsNoLabelOfAnEarlierRun)
+{
+    assign(2, "Light");
+    assign(3, "Gate", 2);
+    using namespace ruv::guiButton::state;
+    startAndEnter(GuiButtonFavoriteOne(&automatic), GuiButtonFavoriteTwo(&automatic));
+    for (const auto key : {kKeyOne, kKeyTwo}) {
+        EXPECT_EQ(value(key + 2), "0");
+        EXPECT_EQ(value(key + 4), "");
+    }
+}
+
 TEST_F(FavoriteKey, CallsStationsByName)
 {
     assign(3, "Gate");
