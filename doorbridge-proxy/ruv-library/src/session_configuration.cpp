@@ -248,9 +248,10 @@ void Session::checkConfigurationRequest(bool result)
         for (const auto& [id, forwarding] : forwardings)
             report(&Listener::newDoorCallForwardingElement, id, forwarding);
         report(&Listener::endConfigure);
-    } else
+    } else {
         TRACE(Info) << Trace::Value("m_requestHandler->getNrOfRunningRequests()",
                                     m_requestHandler->getNrOfRunningRequests());
+    }
     if (!result)
         report(&Listener::getConfigurationFailed, true);
 }
