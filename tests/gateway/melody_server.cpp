@@ -11,6 +11,7 @@ namespace test::gateway {
 namespace {
 
 constexpr int kHttpPort = 80;
+constexpr std::string_view kListTarget = "/melodie/melodie.md5";
 
 } // namespace
 
@@ -18,6 +19,17 @@ MelodyServer::MelodyServer(EventLoop& loop, const Network& network, const Buildi
     : m_loop(loop), m_building(building), m_faults(faults), m_listener(network.listenTcp({kGatewayAddress, kHttpPort}))
 {
     m_loop.watch(m_listener.get(), [this] { accept(); });
+}
+
+void MelodyServer::setFaults(MelodyFaults faults)
+{
+    m_melodyFaults = std::move(faults);
+    if (m_melodyFaults.holdsList)
+        return;
+    for (const auto& [number, target] : std::exchange(m_held, {})) {
+        if (m_connections.contains(number))
+            answer(number, target);
+    }
 }
 
 void MelodyServer::accept()
@@ -48,22 +60,38 @@ void MelodyServer::read(int number)
             return;
         const auto words = kelo::Utility::split(received, ' ');
         m_log.push_back({words.size() > 1 ? words[1] : "", std::exchange(received, {}), number});
+        const std::string& target = m_log.back().target;
         if (m_faults.silent)
             return;
-        const Reply answer = reply(m_log.back().target);
-        send(socket.get(), answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL);
-        if (!answer.closes)
-            return;
+        if (m_melodyFaults.holdsList && target == kListTarget)
+            m_held.emplace_back(number, target);
+        else
+            answer(number, target);
+        return;
     }
+    close(number);
+}
+
+void MelodyServer::answer(int number, const std::string& target)
+{
+    const Reply sent = reply(target);
+    send(m_connections.at(number).socket.get(), sent.bytes.data(), sent.bytes.size(), MSG_NOSIGNAL);
+    if (sent.closes)
+        close(number);
+}
+
+void MelodyServer::close(int number)
+{
+    const int socket = m_connections.at(number).socket.get();
     // A child that the test has forked may hold the descriptor too.
-    shutdown(socket.get(), SHUT_WR);
-    m_loop.unwatch(socket.get());
+    shutdown(socket, SHUT_WR);
+    m_loop.unwatch(socket);
     m_connections.erase(number);
 }
 
 MelodyServer::Reply MelodyServer::reply(const std::string& target)
 {
-    if (target == "/melodie/melodie.md5") {
+    if (target == kListTarget) {
         if (m_melodyFaults.waits == 0)
             return wholeReply("200 OK", m_melodyFaults.list.value_or(sumList()));
         --m_melodyFaults.waits;

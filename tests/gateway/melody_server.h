@@ -17,6 +17,8 @@ struct MelodyFaults {
     int waits = 0;
     /// Connections stay open after an answer, unlike an ordinary HTTP/1.0 server's.
     bool keepsConnections = false;
+    /// Requests for the list are taken and answered only once faults without this are set.
+    bool holdsList = false;
     /// Served in place of the true list of sums.
     std::optional<std::string> list{};
     /// By melody number.
@@ -34,7 +36,7 @@ class MelodyServer {
 public:
     MelodyServer(EventLoop& loop, const Network& network, const Building& building, const Faults& faults);
 
-    void setFaults(MelodyFaults faults) { m_melodyFaults = std::move(faults); }
+    void setFaults(MelodyFaults faults);
     const std::vector<HttpRequest>& log() const { return m_log; }
 
 private:
@@ -50,6 +52,8 @@ private:
 
     void accept();
     void read(int number);
+    void answer(int number, const std::string& target);
+    void close(int number);
     Reply reply(const std::string& target);
     Reply melodyReply(int number) const;
     Reply wholeReply(std::string_view status, std::string_view body) const;
@@ -63,6 +67,7 @@ private:
     std::map<int, Connection> m_connections;
     int m_connectionCount = 0;
     std::vector<HttpRequest> m_log;
+    std::vector<std::pair<int, std::string>> m_held; ///< connection and target
 };
 
 } // namespace test::gateway
