@@ -104,14 +104,38 @@ bool MelodyHttpHandler::setGatewayIp(std::string gatewayIp, std::function<void(I
         return false;
     }
 
+    const std::lock_guard lock(m_mutex);
+    if (m_isPassing) {
+        TRACE(Info) << "melody load waits for the running pass";
+        m_waitingLoad = Load{std::move(gatewayIp), std::move(finished)};
+        return true;
+    }
+    // A thread that has found no load waiting only has to return.
     if (m_loadHttpThread.joinable())
         m_loadHttpThread.join();
-    m_finishedCallback = std::move(finished);
-    m_loadHttpThread = std::jthread([this, gatewayIp = std::move(gatewayIp)] {
-        kelo::setThreadName("loadhttp");
-        m_finishedCallback(synchronise(gatewayIp));
-    });
+    m_isPassing = true;
+    m_loadHttpThread =
+        std::jthread(&MelodyHttpHandler::runPasses, this, Load{std::move(gatewayIp), std::move(finished)});
     return true;
+}
+
+void MelodyHttpHandler::runPasses(Load load)
+{
+    kelo::setThreadName("loadhttp");
+    for (std::optional<Load> next = std::move(load); next; next = takeWaitingLoad()) {
+        m_finishedCallback = std::move(next->finished);
+        m_finishedCallback(synchronise(next->gatewayIp));
+    }
+}
+
+std::optional<MelodyHttpHandler::Load> MelodyHttpHandler::takeWaitingLoad()
+{
+    const std::lock_guard lock(m_mutex);
+    std::optional<Load> next = std::exchange(m_waitingLoad, std::nullopt);
+    if (m_destruction.stop_requested())
+        next.reset();
+    m_isPassing = next.has_value();
+    return next;
 }
 
 std::string MelodyHttpHandler::getFilePath(int melodyId)

@@ -20,6 +20,8 @@ using ruv::MelodyHttpHandler;
 using testing::ElementsAre;
 
 constexpr const char* kList = "/melodie/melodie.md5";
+/// Far below the time limit of a request.
+constexpr auto kAtOnce = 1s;
 
 class MelodySync : public testing::Test {
 protected:
@@ -167,6 +169,41 @@ TEST_F(MelodySync, AStalledServerRunsIntoTheTimeLimitAndDoesNotHoldUpDestruction
     EXPECT_EQ(result.get(), MelodyHttpHandler::INIT_FAILED);
     EXPECT_EQ(trace.count("timeout"), 1);
     EXPECT_TRUE(folderHolds(original));
+}
+
+TEST_F(MelodySync, LoadsAskedForDuringAHeldPassReturnAtOnceAndOnlyTheLatestFollowsIt)
+{
+    holdCurrentMelodies();
+    gateway.setMelodyFaults({.holdsList = true});
+    std::promise<std::size_t> requestsAtFirstEnd;
+    handler.emplace();
+    handler->setGatewayIp(kGatewayAddress, [&](auto) { requestsAtFirstEnd.set_value(gateway.httpLog().size()); });
+    ASSERT_TRUE(test::eventually([&] { return gateway.httpLog().size() == 1; }));
+
+    const auto asked = std::chrono::steady_clock::now();
+    auto replaced = startPass();
+    auto latest = startPass();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kAtOnce);
+    EXPECT_EQ(trace.count("melody load waits for the running pass"), 2);
+    EXPECT_THROW(replaced.get(), std::future_error);
+
+    gateway.setMelodyFaults({});
+    EXPECT_EQ(requestsAtFirstEnd.get_future().get(), 1u);
+    EXPECT_EQ(latest.get(), MelodyHttpHandler::INIT_DONE);
+    EXPECT_THAT(newRequests(), ElementsAre(kList, kList));
+}
+
+TEST_F(MelodySync, DestructionEndsAHeldPassAndDropsTheLoadThatWaits)
+{
+    gateway.setMelodyFaults({.holdsList = true});
+    auto held = startPass();
+    ASSERT_TRUE(test::eventually([&] { return gateway.httpLog().size() == 1; }));
+    auto waiting = startPass();
+
+    handler.reset();
+    EXPECT_EQ(held.get(), MelodyHttpHandler::INIT_FAILED);
+    EXPECT_THROW(waiting.get(), std::future_error);
+    EXPECT_EQ(gateway.httpLog().size(), 1u);
 }
 
 TEST_F(MelodySync, AFullDiskLeavesTheGoodFileAndItsSum)

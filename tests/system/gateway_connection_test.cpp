@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -19,12 +21,16 @@ using testing::Pair;
 constexpr auto kResult = ruv::CONNECTION_STATUS_DATAPOINT;
 /// A refresh, and the time that its answer may take.
 constexpr auto kRefreshPatience = 25s + kPatience;
+/// Far below the time limit of a melody request.
+constexpr auto kAtOnce = 1s;
 
 class GatewayConnection : public testing::Test, public Installation {
 protected:
     Client::Texts menu(const std::string& set) { return panel.client.parameters(ruv::MENU_CHANNEL, set); }
 
     void request(const std::string& text) { panel.client.set(ruv::CONNECTION_REQUEST_DATAPOINT, text); }
+
+    long listRequests() { return std::ranges::count(gateway.httpLog(), "/melodie/melodie.md5", &HttpRequest::target); }
 
     void expectDoorOpenerWorks()
     {
@@ -142,6 +148,29 @@ TEST_F(GatewayConnection, RingsWithAStoredMelodyWhenTheGatewayServesNone)
     const Ear bell = panel.hardware.listen("ringdevice");
     ring();
     EXPECT_TRUE(bell.awaitTone(melodyHz(7)));
+}
+
+TEST_F(GatewayConnection, AHeldMelodyDownloadHoldsUpNeitherTheNextLoadNorADoorCall)
+{
+    connect();
+    gateway.setMelodyFaults({.holdsList = true});
+    gateway.announce(Event::ConfigurationChanged);
+    panel.await(kDisplayState, Display::Configure);
+    panel.await(kDisplayState, Display::Idle);
+    ASSERT_TRUE(eventually([&] { return listRequests() == 2; }));
+
+    // A second load while the first hangs.
+    gateway.announce(Event::ConfigurationChanged);
+    panel.await(kDisplayState, Display::Configure);
+    panel.await(kDisplayState, Display::Idle);
+    const auto call = gateway.ring("Entrance");
+    panel.await(kDisplayState, Display::IncomingDoorCall, kAtOnce);
+    call.awaitRinging(kAtOnce);
+    EXPECT_EQ(listRequests(), 2);
+
+    // The load asked for meanwhile follows the held one.
+    gateway.setMelodyFaults({});
+    EXPECT_TRUE(eventually([&] { return listRequests() == 3; }));
 }
 
 TEST_F(GatewayConnection, DirectIpModeWithAutoAnswerTakesACallWithoutRegistering)
