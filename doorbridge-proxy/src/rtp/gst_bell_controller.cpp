@@ -3,6 +3,7 @@
 #include "rtp/gst_bell.h"
 
 #include <cstring>
+#include <utility>
 
 namespace ruv {
 
@@ -107,11 +108,24 @@ int GstBellController::init()
 void GstBellController::stop()
 {
     const std::lock_guard lock(m_mutex);
+    endPlayback();
+}
+
+/// Needs `m_mutex`.
+void GstBellController::endPlayback()
+{
     if (hasChild())
         endChild();
     else
         TRACE(Debug) << "not stopping, child not running";
-    m_stoppedCallback();
+    reportEnd();
+}
+
+/// The child may have reported the end of the playback before it was killed. Needs `m_mutex`.
+void GstBellController::reportEnd()
+{
+    if (!std::exchange(m_isEndReported, true))
+        m_stoppedCallback();
 }
 
 void GstBellController::pause()
@@ -132,8 +146,11 @@ void GstBellController::play(const std::string& location, bool withSilence)
 {
     if (location.size() > kLongestLocation) {
         TRACE(Error) << "location too long" << Trace::Value("location", location);
-        // Whatever still sounds ends too, since its owner takes the report for the end of all sound.
-        stop();
+        // The refused request ends at once, and whatever still sounds ends with it, since its owner takes the one
+        // report for the end of all sound.
+        const std::lock_guard lock(m_mutex);
+        m_isEndReported = false;
+        endPlayback();
         return;
     }
     request(withSilence ? BellMessageType::PlayWithSilence : BellMessageType::Play, location);
@@ -148,10 +165,11 @@ void GstBellController::playSilence()
 void GstBellController::request(BellMessageType messageType, std::string_view location)
 {
     const std::lock_guard lock(m_mutex);
+    m_isEndReported = false;
     if (!hasChild()) {
         m_isSounding = false;
         if (startChild() != 0) {
-            m_stoppedCallback();
+            reportEnd();
             return;
         }
     }
@@ -184,7 +202,7 @@ void GstBellController::handleMessage(const BellMessage& message)
         m_playingCallback();
     } else if (message.messageType == BellMessageType::Stopped) {
         m_isSounding = false;
-        m_stoppedCallback();
+        reportEnd();
     } else {
         TRACE(Warn) << "received unknown message" << typeOf(message);
     }

@@ -25,7 +25,8 @@ struct BellMessage {
 static_assert(sizeof(BellMessage) == 512);
 
 /// A `GstBell` in a child process, which the first request forks and `stop` kills. A request that cannot be carried
-/// out, and a child that dies or hangs while starting to play, are reported through the stopped callback.
+/// out, and a child that dies or hangs while starting to play, are reported through the stopped callback; the end of
+/// one playback is reported once.
 class GstBellController : public GstController<BellMessage>, public IGstBell {
 public:
     /// Throws std::system_error.
@@ -35,7 +36,7 @@ public:
     int init() override;
     void setStoppedCallback(std::function<void()> callback) override { m_stoppedCallback = std::move(callback); }
     void setPlayingCallback(std::function<void()> callback) override { m_playingCallback = std::move(callback); }
-    /// Always reports, and does so before it returns.
+    /// Reports before it returns, unless the end of the latest request has been reported already.
     void stop() override;
     void pause() override;
     void resume() override;
@@ -47,13 +48,17 @@ private:
 
     std::unique_ptr<GstClient> createClient(MessageQueue& sendQueue, MessageQueue& receiveQueue) override;
     void handleMessage(const BellMessage& message) override;
-    void handleChildEnded() override { m_stoppedCallback(); }
+    void handleChildEnded() override { reportEnd(); }
+    void endPlayback();
+    void reportEnd();
     void request(BellMessageType messageType, std::string_view location = {});
     void send(BellMessageType messageType, std::string_view location = {});
 
     GuardedCallback<> m_stoppedCallback;
     GuardedCallback<> m_playingCallback;
     bool m_isSounding = false; ///< by the child's last report; under `m_mutex`
+    /// Of the latest request, which the end of its playback, a refusal or a stop ends; under `m_mutex`.
+    bool m_isEndReported = false;
 };
 
 } // namespace ruv

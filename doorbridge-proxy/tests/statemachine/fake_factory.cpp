@@ -114,6 +114,8 @@ std::unique_ptr<ruv::IGstPipeline> FakeFactory::createPipeline(const ruv::RtpPor
 
 std::unique_ptr<ruv::IGstBell> FakeFactory::createBell()
 {
+    if (makeBell)
+        return makeBell();
     return std::make_unique<Bell>(bell);
 }
 

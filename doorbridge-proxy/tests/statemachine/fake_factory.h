@@ -44,6 +44,8 @@ public:
     FakePipeline pipeline;
     /// The level that each mixer element was last given. Capture elements read "<name> capture".
     std::map<std::string, float> volumes;
+    /// Set by tests that need a bell other than `bell`.
+    std::function<std::unique_ptr<ruv::IGstBell>()> makeBell;
     /// Set by tests that need sessions. A direct-IP session is asked for with three empty texts.
     std::function<std::shared_ptr<ruv::ISession>(const std::string& user, const std::string& password,
                                                  const std::string& gatewayAddress)>
