@@ -139,6 +139,41 @@ TEST_F(GatewayConnection, ComesBackWhenTheNetworkGoesDuringACallAndReturns)
     EXPECT_TRUE(gateway.isRegistered());
 }
 
+TEST_F(GatewayConnection, ANewSessionIsRegisteredOnlyOnceItsOwnLoadIsServed)
+{
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"the network drops and returns",
+         [this] {
+             panel.client.setIpAddress("0.0.0.0");
+             panel.await(kConnectionState, ConnectionState::ConnectionLost);
+             panel.client.setIpAddress(kPanelAddress);
+         }},
+        {"a logout and a login",
+         [this] {
+             request("0");
+             request("1");
+         }},
+    };
+    connect();
+    for (const auto& [name, interrupt] : interruptions) {
+        SCOPED_TRACE(name);
+        const auto loads = gateway.requests(Request::Get, kForwardings).size();
+        gateway.announce(Event::ConfigurationChanged);
+        gateway.awaitRequest(Request::Get, kForwardings, loads + 1);
+        gateway.awaitIdle();
+        ASSERT_EQ(panel.client.get(kDisplayState), std::to_string(static_cast<int>(Display::Configure)))
+            << "the end of the load is no longer due";
+        interrupt();
+
+        const auto served = gateway.awaitRequest(Request::Get, kForwardings, loads + 2);
+        const auto registered = panel.client.awaitWrite(kConnectionState, "3");
+        ASSERT_TRUE(registered);
+        EXPECT_GT(std::chrono::duration<double>(registered->time - served.time).count(), 0)
+            << "seconds from the request of the load's last list to the registration";
+        panel.await(kDisplayState, Display::Idle);
+    }
+}
+
 TEST_F(GatewayConnection, RingsWithAStoredMelodyWhenTheGatewayServesNone)
 {
     panel.root.write("/opt/userdata/ruv/wav/7.wav", toneWav(melodyHz(7)));

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "isessioneventfactory.h"
-#include "plex/basestatemachine.h"
+#include "statemachine/event_gate.h"
 
 namespace ruv {
 
 /// Turns each report of a gateway session into one event for the whole tree. Called on any thread; it only posts.
 /// Its owner detaches every session before destroying it.
+///
+/// It posts through the gate of the session it serves, so that nothing a released session has reported, however
+/// late it falls due, reaches the machines of the next one.
 class SessionEvents : public ISessionEventFactory {
 public:
-    explicit SessionEvents(kelo::plex::StateMachine* connection) : m_connection(connection) {}
+    /// Dispatcher thread only, while no session reports to the bridge: before the next session is given it.
+    void serve(EventSender session) { m_connection = std::move(session); }
 
     void startConfigure() override;
     void endConfigure() override;
@@ -32,7 +36,7 @@ public:
     void getConfigurationFailed(bool result) override;
 
 private:
-    kelo::plex::StateMachine* m_connection;
+    EventSender m_connection; ///< to the connection machine, on behalf of the session served
 };
 
 } // namespace ruv

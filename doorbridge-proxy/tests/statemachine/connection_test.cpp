@@ -253,6 +253,40 @@ TEST_F(GatewayLogic, WorksOnANewSessionOnceTheNetworkIsBack)
     EXPECT_EQ(logins.size(), 3U);
 }
 
+TEST_F(GatewayLogic, TheEndOfALoadCountsOnlyForItsOwnSession)
+{
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"the network drops and returns",
+         [this] {
+             changeAddress("0.0.0.0");
+             changeAddress("192.0.2.2");
+         }},
+        {"a logout and a login",
+         [this] {
+             request("0");
+             request("1");
+             confirmUnregistration();
+         }},
+    };
+    connect();
+    for (const auto& [name, interrupt] : interruptions) {
+        SCOPED_TRACE(name);
+        const auto old = session;
+        old->eventFactory->startConfigure();
+        old->eventFactory->newCameraElement(1, "Porch");
+        old->eventFactory->endConfigure();
+        interrupt();
+        ASSERT_NE(session, old);
+        acceptRegistration();
+        stack.writes.clear();
+
+        dispatcher.advance(1000ms);
+        EXPECT_THAT(states(), IsEmpty()) << "the old session's end of its load";
+        finishConfiguration();
+        EXPECT_THAT(states(), ElementsAre("3"));
+    }
+}
+
 TEST_F(GatewayLogic, FailedConfigurationIsLoadedAgainAfterTwoMinutes)
 {
     start();

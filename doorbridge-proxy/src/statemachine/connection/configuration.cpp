@@ -111,7 +111,7 @@ bool Connection::hasLogin() const
 void Connection::loadGatewayConfiguration()
 {
     if (directIpCall)
-        dispatchEventDelayed(event::EndConfigure{}, kDirectIpConfigurationTime);
+        m_thisSession.dispatchEventDelayed(event::EndConfigure{}, kDirectIpConfigurationTime);
     else if (m_session)
         m_session->loadAllConfigurations();
 }

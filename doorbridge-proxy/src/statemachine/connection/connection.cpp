@@ -48,7 +48,7 @@ void Connection::setup()
     using M = Connection;
 
     m_channel = std::make_unique<zubchannel::Connection>(this, [this](auto&&...) { onChannelConfigurationChanged(); });
-    m_sessionEvents = std::make_unique<SessionEvents>(this);
+    m_sessionEvents = std::make_unique<SessionEvents>();
     m_anySession.open(*this);
 
     addInitialState(Initial{});

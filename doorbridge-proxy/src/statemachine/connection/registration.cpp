@@ -62,6 +62,7 @@ void Connection::registerSession()
         return [this, sender, member] { sender.post([this, member] { (this->*member)(); }); };
     };
 
+    m_sessionEvents->serve(sender);
     m_session->setEventFactory(m_sessionEvents.get());
     m_session->setOnConnectionLost([sender] { sender.dispatchEvent(event::ConnectionLost{}); });
     m_session->setOnReconnect([sender] { sender.dispatchEvent(event::Reconnect{}); });
