@@ -174,6 +174,27 @@ TEST_F(GatewayConnection, ANewSessionIsRegisteredOnlyOnceItsOwnLoadIsServed)
     }
 }
 
+TEST_F(GatewayConnection, ADoorCallDuringADisconnectIsRefusedAtOnceAndHoldsNothingBack)
+{
+    connect();
+    // The gateway's side of the request's exchange stays away until the disconnect has begun.
+    gateway.setFaults({.drop = [](const SipMessage& message) { return message.body.starts_with("02"); }});
+    const auto sent = gateway.received("MESSAGE").size();
+    gateway.announce(Event::RingTonesChanged);
+    ASSERT_TRUE(eventually([&] { return gateway.received("MESSAGE").size() > sent; }));
+    request("0");
+    panel.await(kConnectionState, ConnectionState::Unregistering);
+
+    const auto call = gateway.ring("Entrance");
+    EXPECT_EQ(call.awaitRefusal(), 603);
+    EXPECT_FALSE(call.progress().rang);
+    gateway.setFaults({});
+    gateway.awaitUnregistered();
+    panel.await(kConnectionState, ConnectionState::Unregistered);
+    EXPECT_THAT(panel.client.writesTo(kDisplayState),
+                Not(Contains(std::to_string(static_cast<int>(Display::IncomingDoorCall)))));
+}
+
 TEST_F(GatewayConnection, RingsWithAStoredMelodyWhenTheGatewayServesNone)
 {
     panel.root.write("/opt/userdata/ruv/wav/7.wav", toneWav(melodyHz(7)));

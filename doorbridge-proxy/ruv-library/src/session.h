@@ -109,6 +109,9 @@ private:
     BaseCall::Hooks callHooks();
     Call callThroughGateway(const std::string& target, int cameraId);
     Call enter(Call call);
+    void keep(const Lock& lock, int callId, Call& call);
+    /// Enters an incoming call; false once an unregistration has begun.
+    bool admit(Call call);
     void handleInvite(const sip::Event& event);
     void learnLocalIp(const osip_message& invite);
     void announce(const Call& call);

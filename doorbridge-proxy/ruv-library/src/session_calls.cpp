@@ -118,11 +118,28 @@ void Session::addCall(int callId, Call call)
 {
     if (!call)
         return;
+    const Lock lock(m_mutex);
+    keep(lock, callId, call);
+}
+
+/// The replaced call is handed back in `call`, to go after the lock.
+void Session::keep(const Lock&, int callId, Call& call)
+{
     // A call that was refused at once may have been released already, and nothing would take it out again.
-    if (const Lock lock(m_mutex); call->isActive()) {
+    if (call->isActive()) {
         m_noActiveCall = false;
         std::swap(m_calls[callId], call);
     }
+}
+
+// Under the lock that enters the call, so that an unregistration ends every call that it does not refuse.
+bool Session::admit(Call call)
+{
+    const Lock lock(m_mutex);
+    if (m_state == STATE_ON_UNREGISTRATION)
+        return false;
+    keep(lock, call->getCallId(), call);
+    return true;
 }
 
 BaseCall::Hooks Session::callHooks()
@@ -162,7 +179,12 @@ void Session::handleInvite(const sip::Event& event)
         return;
     }
 
-    if (!enter(call)->isActive()) {
+    // Nobody is left to take it, and the unregistration would wait for it: releasing the call declines it.
+    if (!admit(call)) {
+        TRACE(Info) << "call refused during the unregistration";
+        return;
+    }
+    if (!call->isActive()) {
         TRACE(Debug) << "call is not active";
         return;
     }

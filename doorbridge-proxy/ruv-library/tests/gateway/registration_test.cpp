@@ -66,6 +66,21 @@ TEST_F(ClientRegistration, UnregistersAfterItsLastRequestAndCallAndGivesUpWaitin
     EXPECT_EQ(gateway.doorOpenings(), 0u);
 }
 
+TEST_F(ClientRegistration, ACallDuringTheUnregistrationIsRefusedAtOnceAndHoldsNothingBack)
+{
+    connectAndLoad();
+    gateway.setFaults({.drop = [](const SipMessage& message) { return message.body.starts_with("02"); }});
+    session->requestConfiguration(ruv::ITEM_DOOR_AUTOMATIC_STATE);
+    session->doUnregister(reports.note("unregistered"));
+    const Call far = gateway.ring("Entrance");
+    EXPECT_EQ(far.awaitRefusal(), 603);
+    EXPECT_FALSE(far.progress().rang);
+
+    gateway.setFaults({});
+    EXPECT_THAT(reports.takeUntil("unregistered"), ElementsAre("automatic false", "unregistered"));
+    gateway.awaitUnregistered();
+}
+
 TEST_F(ClientRegistration, AnUnregistrationOutlastsTheTimeoutOfARefresh)
 {
     connectAndLoad();
