@@ -126,6 +126,8 @@ void Dialog::handleInviteResponse(const SipMessage& response)
 
     m_addressing.to = response.to;
     m_addressing.uri = response.contactUri;
+    if (response.fromPanel)
+        m_progress.answerSdp = response.body;
     acknowledge(response);
     m_progress.acknowledged = true;
     // The answer may have crossed the CANCEL.

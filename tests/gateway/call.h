@@ -31,6 +31,7 @@ struct CallProgress {
     int finalStatus = 0;       ///< of the INVITE
     int reinviteStatus = 0;    ///< final status of the latest re-INVITE
     std::string panelSdp;      ///< the latest
+    std::string answerSdp;     ///< the body of the panel's 2xx to our INVITE
     End end = None;
 };
 

@@ -60,8 +60,11 @@ TEST_F(GatewayCall, DoorCallRingsShowsTalksOpensHangsUpAndIsRecalled)
     EXPECT_FALSE(areMediaReleased());
 
     const Ear voice = speaker();
+    const std::string ringingSdp = call.progress().panelSdp;
     accept(call);
     panel.await(kDisplayState, Display::DoorCall);
+    EXPECT_THAT(ringingSdp, StartsWith("v=0\r\no=josua 0 0 IN IP4 "));
+    EXPECT_EQ(call.progress().answerSdp, ringingSdp);
     EXPECT_EQ(call.microphone().sourcePort, kAudioPort);
     EXPECT_TRUE(voice.awaitTone(kVoiceHz));
     EXPECT_EQ(call.reinvite(), 200);

@@ -1,6 +1,7 @@
 #include "basecall.h"
 
-#include "sipagent/osip.h"
+#include "sip/sdp.h"
+#include "sipagent/headers.h"
 #include "tracing.h"
 
 namespace ruv {
@@ -50,8 +51,12 @@ int BaseCall::answer(int statusCode)
         return 0;
     TRACE(Debug) << "send a answer call" << Trace::Value("statusCode", statusCode);
     const int tid = m_transmitId;
-    if (sip::Message response = buildCallAnswer(tid, statusCode))
+    if (sip::Message response = buildCallAnswer(tid, statusCode)) {
+        // The 180 is not sent reliably, so the answer to the offer must come again with the 2xx.
+        if (sip::isSuccess(statusCode))
+            addSdpAnswer(*response);
         return sendCallAnswer(tid, statusCode, std::move(response));
+    }
 
     TRACE(Warn) << "call answer could not created, send a bad request" << Trace::Value("statusCode", sip::kBadRequest)
                 << Trace::Value("m_transmitId", tid);
@@ -109,7 +114,7 @@ void BaseCall::ringing()
     sip::Message response = m_outgoing ? nullptr : buildCallAnswer(m_transmitId, sip::kRinging);
     if (!response)
         return;
-    buildAnswerSdp(m_dialogId, *response);
+    addSdpAnswer(*response);
     keepSdp(m_localSdp, response.get());
     sendCallAnswer(m_transmitId, sip::kRinging, std::move(response));
 }
@@ -312,6 +317,19 @@ void BaseCall::armTimeout()
         call->terminate();
         call->close();
     });
+}
+
+void BaseCall::addSdpAnswer(osip_message& response)
+{
+    if (const std::lock_guard lock(m_mutex); !m_sdpAnswer.empty()) {
+        sip::setBody(response, kSdpType, m_sdpAnswer);
+        return;
+    }
+    if (buildAnswerSdp(m_dialogId, response) != 0)
+        return;
+    keepSdp(m_localSdp, &response);
+    const std::lock_guard lock(m_mutex);
+    m_sdpAnswer = sip::bodyOf(response).value_or("");
 }
 
 void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)

@@ -69,6 +69,7 @@ private:
     bool setState(STATE newState);
     void finish(STATE finalState);
     void armTimeout();
+    void addSdpAnswer(osip_message& response);
     void keepSdp(sip::Sdp& kept, const osip_message* message);
     CallerInfo callerInfo();
 
@@ -92,6 +93,8 @@ private:
     CallerInfo m_callerInfo;
     sip::Sdp m_remoteSdp;
     sip::Sdp m_localSdp;
+    /// Our answer to the caller's offer as it first went out, which every later response to the INVITE repeats.
+    std::string m_sdpAnswer;
     std::chrono::milliseconds m_timeout{};
     kelo::TimeHelper::Handle m_timeoutHandle;
 };

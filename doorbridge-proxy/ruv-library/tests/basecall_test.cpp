@@ -73,10 +73,10 @@ TEST_F(CallWithSipp, RingsWithItsSdpAndAnswersReinvitesWithoutChangingState)
 {
     const std::string foreignAudio = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nt=0 0\nm=audio 4000 RTP/AVP 18\n";
     getCalled({S::request("INVITE", 1, S::sdp(), "TR|M=5|Gate|Miller"), S::expect(100),
-               S::expect(180, "m=audio 10500 RTP/AVP 8 0 "), S::expect(200, "Content-Length: 0"), S::request("ACK", 1),
-               S::request("INVITE", 2, S::sdp()), S::expect(100), S::expect(200, "m=audio 10500"), S::request("ACK", 2),
-               S::request("INVITE", 3, S::sdp(foreignAudio)), S::expect(100), S::expect(488), S::request("ACK", 3),
-               S::request("BYE", 4), S::expect(200)});
+               S::expect(180, "m=audio 10500 RTP/AVP 8 0 "), S::expect(200, "m=audio 10500 RTP/AVP 8 0 "),
+               S::request("ACK", 1), S::request("INVITE", 2, S::sdp()), S::expect(100), S::expect(200, "m=audio 10500"),
+               S::request("ACK", 2), S::request("INVITE", 3, S::sdp(foreignAudio)), S::expect(100), S::expect(488),
+               S::request("ACK", 3), S::request("BYE", 4), S::expect(200)});
     const sip::Sdp firstOffer = call->getRemoteSdp();
     call->ringing();
     call->answer(200);
@@ -86,6 +86,18 @@ TEST_F(CallWithSipp, RingsWithItsSdpAndAnswersReinvitesWithoutChangingState)
     EXPECT_EQ(call->getButtonName(), "Miller");
     EXPECT_NE(call->getRemoteSdp(), firstOffer);
     EXPECT_EQ(sip::toText(*call->getRemoteSdp()), sip::toText(*firstOffer));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
+TEST_F(CallWithSipp, AnswersWithItsSdpAlsoWhenItNeverRang)
+{
+    getCalled({S::request("INVITE", 1, S::sdp()), S::expect(100), S::expect(200, "m=audio 10500 RTP/AVP 8 0 "),
+               S::request("ACK", 1), S::request("BYE", 2), S::expect(200)});
+    call->answer(200);
+
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    ASSERT_TRUE(call->getLocalSdp());
+    EXPECT_THAT(sip::toText(*call->getLocalSdp()), testing::HasSubstr("o=josua 0 0 IN IP4 127.0.0.1"));
     EXPECT_TRUE(sipp->succeeds());
 }
 

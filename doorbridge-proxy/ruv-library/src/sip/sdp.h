@@ -14,6 +14,8 @@ namespace ruv {
 inline constexpr int kAudioPort = 10500;
 inline constexpr int kVideoPort = 11500;
 
+inline constexpr const char* kSdpType = "application/sdp";
+
 std::string sdpOffer(const std::string& user, const std::string& localIp);
 
 /// Nothing if an audio stream offers neither PCMU nor PCMA, or if the answer would be unreasonably long.

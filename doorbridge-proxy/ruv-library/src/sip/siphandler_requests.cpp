@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kMessageExpiry = 120s;
-constexpr const char* kSdpType = "application/sdp";
 
 /// With the escapes that the user part needs.
 std::string sipUri(const std::string& user, const std::string& host, int port)
