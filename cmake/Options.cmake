@@ -13,6 +13,13 @@ if(CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra $<$<BOOL:${PANEL_WERROR}>:-Werror>)
+# Trace lines name a source by its path below the project's top, never by the folder it was built in. The compiler
+# may be handed either form of the path: ccache gives it one relative to the build folder.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+file(RELATIVE_PATH PANEL_SOURCE_FROM_BUILD ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/)
+if(PANEL_SOURCE_FROM_BUILD)
+    add_compile_options(-fmacro-prefix-map=${PANEL_SOURCE_FROM_BUILD}=)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports overlapping copies inside std::string's own concatenation (its bug 105329).
     add_compile_options(-Wno-restrict)

@@ -24,9 +24,11 @@ TEST(Tracing, WritesPrefixPiecesAndTrailer)
     TRACE_TAG(Error, kDsClient) << "failed" << Trace::Value("code", -1LL, Trace::Fatal);
 
     EXPECT_THAT(trace.text(),
-                ContainsRegex(R"(^\[[0-9]{8}-[0-9]{6}:[0-9]{3}\] \([0-9]+\) \(      dispatcher\)    INFO:)"
-                              "\t"
-                              R"(\| connected, id = 7, on = 1, gain = 0.5 {255}\| .*tracing_test.cpp:)"));
+                ContainsRegex(
+                    R"(^\[[0-9]{8}-[0-9]{6}:[0-9]{3}\] \([0-9]+\) \(      dispatcher\)    INFO:)"
+                    "\t"
+                    R"(\| connected, id = 7, on = 1, gain = 0.5 {255}\| utility-library/tests/tracing_test.cpp:[0-9]+)"
+                    "\n"));
     EXPECT_THAT(trace.text(), HasSubstr("WARN: loglevel wrong: 1 >= 2 for message: , code = -1\n\x1b[1;31m["));
     EXPECT_THAT(trace.text(), HasSubstr("  ERROR:DSCLIENT\t| failed, code = -1|"));
 }
