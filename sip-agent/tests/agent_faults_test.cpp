@@ -2,6 +2,7 @@
 #include "sipagent/composer.h"
 #include "sipagent/ids.h"
 #include "support/process.h"
+#include "support/trace_capture.h"
 
 #include <fmt/format.h>
 #include <sys/resource.h>
@@ -166,6 +167,45 @@ TEST_F(AgentWithFaults, AnswersEveryOtherRequest)
         send(request(method, ++call, toTag));
         EXPECT_THAT(heard(), StartsWith(fmt::format("SIP/2.0 {}", status))) << method;
     }
+}
+
+TEST_F(AgentWithFaults, RefusesMalformedRequestsAndKeepsNothingOfThem)
+{
+    const auto changed = [](std::string text, std::string_view from, std::string_view to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string invite = request("INVITE", 1);
+    const std::string length = fmt::format("Content-Length: {}", invite.size() - invite.find("v=0"));
+    const std::tuple<std::string, int, const char*> cases[] = {
+        {changed(invite, length, "Content-Length: -999"), 400, ""},
+        {changed(invite, length, "l: 12a"), 400, ""},
+        {changed(invite, length, length + "1"), 400, ""},
+        {changed(invite, length, "Content-Length: 0\r\nl: 9999"), 400, ""},
+        {changed(request("OPTIONS", 1), "SIP/2.0\r\nVia", "SIP/7.0\r\nVia"), 505, ""},
+        {changed(invite, "From: \"TR|Gate\" <sip:door@127.0.0.1>;tag=a\r\n", ""), 400, ""},
+        {changed(invite, "To: <sip:panel@127.0.0.1>\r\n", ""), 400, ""},
+        {changed(invite, "Call-ID: 1@door\r\n", ""), 400, ""},
+        {changed(invite, "CSeq: 1 INVITE\r\n", ""), 400, ""},
+        {changed(invite, "CSeq: 1 INVITE", "CSeq: 1 BYE"), 400, ""},
+        {changed(invite, "Contact", "Require: path, x-no-such-extension\r\nRequire: 100rel,x-other\r\nContact"), 420,
+         "Unsupported: x-no-such-extension, x-other\r\n"},
+    };
+    const test::TraceCapture trace(Trace::Warn);
+    for (const auto& [text, status, unsupported] : cases) {
+        send(text);
+        const std::string answer = heard();
+        EXPECT_THAT(answer, StartsWith(fmt::format("SIP/2.0 {}", status))) << text;
+        EXPECT_THAT(answer, HasSubstr("Via: SIP/2.0/UDP 127.0.0.1:5070;")) << text;
+        EXPECT_THAT(answer, HasSubstr(unsupported)) << text;
+        EXPECT_FALSE(agent->waitForEvent(0ms)) << text;
+        EXPECT_EQ(agent->load(), 0u) << text;
+    }
+    send(changed(invite, "Via: SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK1-1\r\n", ""));
+    send(changed(request("ACK", 1), "SIP/2.0\r\nVia", "SIP/3.0\r\nVia"));
+    send(changed(invite, "Contact", "Require: path\r\nContact"));
+    EXPECT_EQ(callIdOf(*next(kCallInvite).request), "1@door");
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 100"));
+    EXPECT_EQ(trace.count("malformed sip request refused"), std::size(cases) + 2);
 }
 
 TEST_F(AgentWithFaults, AnswersOnlyToTheSender)

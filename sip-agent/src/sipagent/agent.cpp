@@ -23,6 +23,8 @@ struct Agent::Core {
 
     void receive(std::string_view datagram, const Endpoint& source);
     void receiveRequest(int tid, Message request, const Endpoint& source);
+    /// Answers at once and keeps nothing, so that the request starts nothing.
+    void refuse(osip_message& request, const Refusal& refusal, const Endpoint& source);
     /// Returns when the next timer is due.
     Clock::time_point runTimers();
     /// Returns at that time, or when a datagram or a wake-up comes. Needs no lock.
@@ -40,7 +42,10 @@ struct Agent::Core {
 
 void Agent::Core::receive(std::string_view datagram, const Endpoint& source)
 {
-    Message message = parseDatagram(datagram, source);
+    Received received = readDatagram(datagram, source);
+    if (received.refused)
+        return refuse(*received.refused, *received.refusal, source);
+    Message message = std::move(received.message);
     if (!message) {
         TRACE(Debug) << "malformed sip datagram dropped" << Trace::Value("from", source.address);
     } else if (!message->sip_method) {
@@ -73,6 +78,21 @@ void Agent::Core::receiveRequest(int tid, Message request, const Endpoint& sourc
     } else {
         transactions.respond(tid, method == "OPTIONS" ? kOk : kMethodNotAllowed);
     }
+}
+
+void Agent::Core::refuse(osip_message& request, const Refusal& refusal, const Endpoint& source)
+{
+    TRACE(Warn) << "malformed sip request refused" << Trace::Value("status", refusal.status)
+                << Trace::Value("fault", refusal.fault) << Trace::Value("from", source.address);
+    Message response = view(request.sip_method) == "ACK" ? nullptr : composer.refusal(request, refusal);
+    if (!response)
+        return;
+    char* address = nullptr;
+    int port = 0;
+    // To the top Via's received address and rport, which are the source's.
+    osip_response_get_destination(response.get(), &address, &port);
+    if (const OsipText destination(address); destination)
+        transactions.sendOnce(*response, {destination.get(), port});
 }
 
 Clock::time_point Agent::Core::runTimers()

@@ -25,6 +25,7 @@ Address parseAddress(const std::string& text)
     return address;
 }
 
+/// Copies those that it has.
 void copyParties(const osip_message& from, osip_message& to)
 {
     osip_from_clone(from.from, &to.from);
@@ -112,13 +113,7 @@ Message Composer::renewed(const osip_message& request, int cseq) const
 
 Message Composer::response(const osip_message& request, int status, const std::string& tag) const
 {
-    Message message = begin();
-    const char* reason = osip_message_get_reason(status);
-    osip_message_set_status_code(message.get(), status);
-    osip_message_set_reason_phrase(message.get(), duplicate(reason ? reason : "Unknown"));
-    copyElements(request.vias, message->vias, osip_via_clone);
-    copyParties(request, *message);
-    osip_cseq_clone(request.cseq, &message->cseq);
+    Message message = beginResponse(request, status);
     if (!message->from || !message->to || !message->call_id || !message->cseq || osip_list_size(&message->vias) < 1)
         return nullptr;
     if (status != kTrying && tagOf(*request.to).empty())
@@ -134,6 +129,19 @@ Message Composer::response(const osip_message& request, int status, const std::s
     return message;
 }
 
+Message Composer::refusal(const osip_message& request, const Refusal& refusal) const
+{
+    const auto* via = static_cast<const osip_via_t*>(osip_list_get(&request.vias, 0));
+    if (!via || !via->host)
+        return nullptr;
+    Message message = beginResponse(request, refusal.status);
+    if (message->to && tagOf(*message->to).empty())
+        setTag(*message->to, randomToken());
+    if (!refusal.unsupported.empty())
+        addHeader(*message, "Unsupported", refusal.unsupported);
+    return message;
+}
+
 Message Composer::begin() const
 {
     osip_message_t* created = nullptr;
@@ -142,6 +150,18 @@ Message Composer::begin() const
     Message message(created);
     osip_message_set_version(created, duplicate("SIP/2.0"));
     addHeader(*message, "User-Agent", m_userAgent);
+    return message;
+}
+
+Message Composer::beginResponse(const osip_message& request, int status) const
+{
+    Message message = begin();
+    const char* reason = osip_message_get_reason(status);
+    osip_message_set_status_code(message.get(), status);
+    osip_message_set_reason_phrase(message.get(), duplicate(reason ? reason : "Unknown"));
+    copyElements(request.vias, message->vias, osip_via_clone);
+    copyParties(request, *message);
+    osip_cseq_clone(request.cseq, &message->cseq);
     return message;
 }
 

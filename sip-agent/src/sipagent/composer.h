@@ -25,9 +25,14 @@ public:
 
     /// `tag` completes a To header that has none.
     Message response(const osip_message& request, int status, const std::string& tag) const;
+    /// Answers a request that is refused before it has a transaction, with whatever it has of the headers that
+    /// identify it. Null if it has no Via to answer.
+    Message refusal(const osip_message& request, const Refusal& refusal) const;
 
 private:
     Message begin() const;
+    /// With what the request has of Via, From, To, Call-ID and CSeq.
+    Message beginResponse(const osip_message& request, int status) const;
     Message beginRequest(const char* method, const osip_uri_t* target, int cseq) const;
     void addRouteBack(osip_message& request, const std::string& peer) const;
     void addContact(osip_message& message, const osip_from_t& self, const std::string& localIp) const;

@@ -7,12 +7,29 @@
 #include <optional>
 #include <string>
 
-// Reading messages. Beyond `parseDatagram`, every message is one that it accepted or one that we built.
+// Reading messages. Beyond `readDatagram`, every message is one that it accepted or one that we built.
 
 namespace sip {
 
-/// Null unless the bytes are a SIP message with all the headers that identify it and at most one body. A request's top
-/// Via is marked with its source, to which the answers then go.
+/// Why a request that could be read is refused before anything else sees it.
+struct Refusal {
+    int status;              ///< 400, 420 or 505
+    std::string fault;       ///< for the log
+    std::string unsupported; ///< of a 420: the extensions that it requires and we lack
+};
+
+/// What a datagram holds: a good message, a request to refuse, or neither.
+struct Received {
+    /// A SIP message with all the headers that identify it and at most one body.
+    Message message{};
+    /// A request that breaks the rules, perhaps without the headers that identify it or without its body.
+    Message refused{};
+    std::optional<Refusal> refusal{};
+};
+
+/// A request's top Via is marked with its source, to which the answers then go.
+Received readDatagram(std::string_view bytes, const Endpoint& source);
+/// Only the good message.
 Message parseDatagram(std::string_view bytes, const Endpoint& source);
 
 /// oSIP builds its lists in quadratic time: one datagram of thousands of tiny elements would hold up the agent for a
