@@ -150,10 +150,20 @@ TEST_F(Display, KeepsTheNamesOfAConfigurationThatComesDuringACallOrInTheRecallWi
 
 TEST_F(Display, ShowsACallThatCameDuringAConfigurationOnceItIsOver)
 {
-    EXPECT_EQ(shown(StartConfigure{}, NewCameraElement{1, "Porch"}, Invite{"Entrance", 1}, Accepted{1, 1}), "state=13");
-    EXPECT_EQ(shown(EndConfigure{}), "camera=0 " + kIdle + " name=Entrance state=3 state=4 camera=1");
+    // The call's camera stays, though a run that finds one camera alone clears the index.
+    EXPECT_EQ(
+        shown(StartConfigure{}, NewCameraElement{1, "Porch"}, Invite{"Entrance", 1}, CameraChange{1}, Accepted{1, 1}),
+        "state=13 camera=1");
+    EXPECT_EQ(shown(EndConfigure{}), kIdle + " name=Entrance state=3 state=4");
     EXPECT_EQ(shown(Released{}), "state=2");
     shown(RecallEnd{});
+
+    // A call answered and ended meanwhile goes on into its recall window, as the call button does.
+    EXPECT_EQ(shown(StartConfigure{}, Invite{"Entrance", 1}, Accepted{1, 1}, Released{}), "state=13");
+    EXPECT_EQ(shown(EndConfigure{}), kIdle + " name=Entrance state=3 state=4 state=2");
+    EXPECT_EQ(shown(RecallEnd{}), kIdle);
+    EXPECT_EQ(shown(StartConfigure{}, Invite{"Entrance", 1}, Accepted{1, 1}, Released{}, RecallEnd{}, EndConfigure{}),
+              "state=13 " + kIdle + " name=Entrance state=3 state=4 state=2 " + kIdle);
 
     EXPECT_EQ(shown(StartConfigure{}, Invite{"Entrance", 3}, incomingcall::event::Rejected{}), "state=13");
     EXPECT_EQ(shown(EndConfigure{}), kIdle + " name=Entrance state=9 state=1");

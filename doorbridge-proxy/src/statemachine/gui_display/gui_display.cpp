@@ -100,11 +100,16 @@ void GuiDisplay::addCallTransitions()
     addTransition(Idle{},      config::StartConfigure{}, Configure{}, action(&M::showConfigure));
     addTransition(Configure{}, config::EndConfigure{},   Idle{},      action(&M::onEndConfigure));
 
-    // A call that comes during a configuration run is shown once the run is over, unless it has ended by then.
+    // A call that comes during a configuration run is shown once the run is over, as if it had come just after it;
+    // one that has ended unanswered by then leaves nothing.
+    addTransition(Configure{}, incoming::Invite{},   Configure{}, action(&M::holdRingingCall));
+    addTransition(Configure{}, incoming::Accepted{}, Configure{}, action(&M::holdAnsweredCall));
+    addTransition(Configure{}, media::Released{},    Configure{}, action(&M::dropHeldCall), guard(&M::isHeldCallUnanswered));
     deferEvent(Configure{}, incoming::Invite{},   false);
     deferEvent(Configure{}, incoming::Accepted{}, false);
     deferEvent(Configure{}, incoming::Rejected{}, false);
-    addTransition(Configure{}, media::Released{}, Configure{}, action(&M::discardDeferredEvents));
+    deferEvent(Configure{}, media::Released{},    false);
+    deferEvent(Configure{}, button::RecallEnd{},  false);
     // clang-format on
 }
 
@@ -258,9 +263,23 @@ void GuiDisplay::onNewHomeStationElement(const config::NewHomeStationElement& st
     m_homeStationNames[station.m_id] = station.m_name;
 }
 
+void GuiDisplay::showConfigure()
+{
+    m_heldCall = HeldCall::None;
+    setDisplayState(DisplayStateCode::Configure);
+}
+
+/// Forgets a call that has ended unanswered during the run. Its release is kept all the same, and replays to no effect.
+void GuiDisplay::dropHeldCall()
+{
+    discardDeferredEvents();
+    m_heldCall = HeldCall::None;
+}
+
 void GuiDisplay::onEndConfigure()
 {
-    if (m_cameraNames.size() == 1)
+    // The camera index of a call that is kept has been written already.
+    if (m_cameraNames.size() == 1 && m_heldCall == HeldCall::None)
         setCameraIndex(0);
     showIdle();
 }

@@ -24,6 +24,7 @@ private:
     using Names = std::map<int, std::string>;
 
     enum class RecallKind { None, DoorStation, HomeStation };
+    enum class HeldCall { None, Ringing, Answered }; ///< of a call that comes during a configuration run
 
     static constexpr auto kNoCameraIndex = static_cast<std::uint32_t>(-1);
 
@@ -44,7 +45,11 @@ private:
     bool isRecallPending() const { return m_recallPending; }
     bool isNoRecallPending() const { return !m_recallPending; }
 
-    void showConfigure() { setDisplayState(DisplayStateCode::Configure); }
+    void showConfigure();
+    void holdRingingCall() { m_heldCall = HeldCall::Ringing; }
+    void holdAnsweredCall() { m_heldCall = HeldCall::Answered; }
+    bool isHeldCallUnanswered() const { return m_heldCall != HeldCall::Answered; }
+    void dropHeldCall();
     void clearNames();
     void onNewCameraElement(const connection::event::NewCameraElement& camera);
     void onNewDoorStationElement(const connection::event::NewDoorStationElement& station);
@@ -77,6 +82,7 @@ private:
     std::string m_peerName;       ///< the last caller or station called, whom a recall reaches; never a camera
     bool m_recallPending = false; ///< outlasts a camera call that is made within the recall window
     bool m_videoShown = false;
+    HeldCall m_heldCall = HeldCall::None;
     std::uint32_t m_cameraIndex = kNoCameraIndex; ///< as last written
     RecallKind m_recallKind = RecallKind::None;
     int m_floorCallCount = 0; ///< floor calls whose display time is still running
