@@ -1,11 +1,8 @@
 #include "rtp/gst_pipeline.h"
 
-#include "media_rig.h"
+#include "call_rig.h"
 #include "rtp/gst_pipeline_controller.h"
 #include "sdp.h"
-#include "utility.h"
-
-#include <fmt/format.h>
 
 namespace {
 
@@ -13,84 +10,9 @@ using ruv::IGstPipeline;
 using test::Colour;
 using enum IGstPipeline::EVENT;
 
-constexpr int kFarPort = 7000;
-
-/// Linear samples from the µ-law payload of an RTP packet.
-void decode(std::string_view packet, std::vector<std::int16_t>& samples)
-{
-    constexpr int kHeaderBytes = 12;
-    constexpr int kBias = 0x84;
-    for (const char byte : packet.substr(kHeaderBytes)) {
-        const int bits = ~byte & 0xFF;
-        const int magnitude = ((((bits & 0x0F) << 3) + kBias) << (bits >> 4 & 7)) - kBias;
-        samples.push_back(static_cast<std::int16_t>(bits & 0x80 ? -magnitude : magnitude));
-    }
-}
-
-/// A pipeline, in this process or in a child, and the senders at the far end.
-class Call : public test::MediaRig {
-protected:
-    struct Camera {
-        Colour colour;
-        int width = 320;
-        unsigned ssrc = 1111; ///< also the source port: a stream is only taken from where it began
-    };
-
-    void start(std::unique_ptr<IGstPipeline> made)
-    {
-        pipeline = std::move(made);
-        ASSERT_TRUE(run(*pipeline));
-    }
-
-    /// Replaces the video sender.
-    void show(const Camera& shown)
-    {
-        const unsigned background = 0xFF000000 | 0xC00000 >> 8 * (static_cast<int>(shown.colour) - 1);
-        send(camera,
-             fmt::format("videotestsrc is-live=true pattern=ball background-color={} "
-                         "! video/x-raw,format=I420,width={},height=240,framerate=25/1 "
-                         "! x264enc tune=zerolatency speed-preset=ultrafast threads=1 key-int-max=10 "
-                         "! rtph264pay pt=103 config-interval=-1 ssrc={} seqnum-offset={} "
-                         "! udpsink host=127.0.0.1 port={} bind-port={}",
-                         background, shown.width, shown.ssrc, m_sequence += 10000, test::kPorts.videoPort, shown.ssrc));
-    }
-
-    /// Replaces the audio sender by one with a stream of its own.
-    void say(int hertz)
-    {
-        send(voice, fmt::format("audiotestsrc is-live=true freq={0} samplesperbuffer=160 ! audio/x-raw,rate=8000 "
-                                "! mulawenc ! rtppcmupay ssrc={0} ! udpsink host=127.0.0.1 port={1}",
-                                hertz, test::kPorts.audioPort));
-    }
-
-    [[nodiscard]] bool sees(Colour colour) { return hardware.awaitColour(colour) && hardware.awaitMovingPicture(); }
-
-    void hangUp()
-    {
-        pipeline->stop();
-        ASSERT_TRUE(events.await({SHUTDOWN}));
-        pipeline.reset();
-        camera.reset();
-        voice.reset();
-        EXPECT_EQ(events.all().back(), SHUTDOWN);
-        EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
-        EXPECT_FALSE(hardware.isScreenInUse());
-        expectNothingLeft();
-    }
-
-    std::unique_ptr<IGstPipeline> pipeline;
-    std::unique_ptr<test::Process> camera;
-    std::unique_ptr<test::Process> voice;
-
-private:
-    static void send(std::unique_ptr<test::Process>& sender, const std::string& description)
-    {
-        sender.reset();
-        sender = std::make_unique<test::Process>(kelo::Utility::split("gst-launch-1.0 -q " + description, ' '));
-    }
-
-    int m_sequence = 0;
-};
+using test::Call;
+using test::decode;
+using test::kFarPort;
 
 enum class Host { ThisProcess, Child };
 

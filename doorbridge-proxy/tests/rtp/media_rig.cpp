@@ -8,8 +8,10 @@
 #include <mqueue.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <csignal>
 #include <iterator>
+#include <numbers>
 
 namespace test {
 
@@ -75,6 +77,138 @@ UdpPort::Packet UdpPort::await() const
     if (!eventually([&] { return (packet = receive()).has_value(); }))
         throw std::runtime_error("no packet has come");
     return *packet;
+}
+
+std::int16_t fromMuLaw(std::uint8_t code)
+{
+    constexpr int kBias = 0x84;
+    const int bits = ~code & 0xFF;
+    const int magnitude = ((((bits & 0x0F) << 3) + kBias) << (bits >> 4 & 7)) - kBias;
+    return static_cast<std::int16_t>(bits & 0x80 ? -magnitude : magnitude);
+}
+
+std::int16_t fromALaw(std::uint8_t code)
+{
+    const int bits = code ^ 0x55;
+    const int segment = bits >> 4 & 7;
+    int magnitude = (bits & 0x0F) << 4 | 8;
+    if (segment > 0)
+        magnitude = (magnitude | 0x100) << (segment - 1);
+    return static_cast<std::int16_t>(bits & 0x80 ? magnitude : -magnitude);
+}
+
+std::uint8_t toMuLaw(std::int16_t sample)
+{
+    constexpr int kBias = 0x84;
+    constexpr int kClip = 32635;
+    const int sign = sample < 0 ? 0x80 : 0;
+    const int magnitude = std::min(std::abs(static_cast<int>(sample)), kClip) + kBias;
+    int exponent = 7;
+    while (exponent > 0 && !(magnitude & (0x80 << exponent)))
+        --exponent;
+    const int mantissa = magnitude >> (exponent + 3) & 0x0F;
+    return static_cast<std::uint8_t>(~(sign | exponent << 4 | mantissa));
+}
+
+std::string rtpPacket(std::uint8_t payloadType, std::uint16_t sequence, std::uint32_t timestamp, std::uint32_t ssrc,
+                      std::string_view payload)
+{
+    std::string packet(12, '\0');
+    packet[0] = static_cast<char>(0x80);
+    packet[1] = static_cast<char>(payloadType);
+    for (int byte = 0; byte < 2; ++byte)
+        packet[2 + byte] = static_cast<char>(sequence >> 8 * (1 - byte));
+    for (int byte = 0; byte < 4; ++byte) {
+        packet[4 + byte] = static_cast<char>(timestamp >> 8 * (3 - byte));
+        packet[8 + byte] = static_cast<char>(ssrc >> 8 * (3 - byte));
+    }
+    return packet.append(payload);
+}
+
+UdpSender::UdpSender(int sourcePort) : m_socket(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+{
+    const sockaddr_in local = kelo::toSocketAddress("127.0.0.1", sourcePort).value();
+    if (bind(m_socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0)
+        throw std::runtime_error("cannot send from port " + std::to_string(sourcePort));
+}
+
+void UdpSender::send(int port, std::string_view bytes) const
+{
+    const sockaddr_in peer = kelo::toSocketAddress("127.0.0.1", port).value();
+    sendto(m_socket.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+}
+
+namespace {
+
+constexpr int kVoiceRateHz = 8000;
+constexpr int kSamplesPerPacket = 160;
+constexpr auto kPacketTime = std::chrono::milliseconds(20);
+
+} // namespace
+
+Voice::Voice(int sourcePort, unsigned ssrc, int hertz)
+    : m_sender(sourcePort), m_ssrc(ssrc), m_hertz(hertz), m_thread([this](std::stop_token stop) { run(stop); })
+{
+}
+
+Voice::~Voice() = default;
+
+void Voice::speak(unsigned ssrc, int hertz)
+{
+    const std::lock_guard lock(m_mutex);
+    m_ssrc = ssrc;
+    m_hertz = hertz;
+}
+
+void Voice::interject(std::uint8_t payloadType, int count, std::size_t bytes)
+{
+    const std::lock_guard lock(m_mutex);
+    m_interjected = payloadType;
+    m_interjections = count;
+    m_interjectedBytes = bytes;
+}
+
+void Voice::sprinkle(std::uint8_t payloadType, int period)
+{
+    const std::lock_guard lock(m_mutex);
+    m_sprinkled = payloadType;
+    m_period = period;
+}
+
+bool Voice::hasInterjected()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_interjections == 0;
+}
+
+// Paced, as a microphone is.
+void Voice::run(const std::stop_token& stop)
+{
+    for (auto due = std::chrono::steady_clock::now(); !stop.stop_requested(); due += kPacketTime) {
+        std::this_thread::sleep_until(due);
+        m_sender.send(kPorts.audioPort, nextPacket());
+    }
+}
+
+std::string Voice::nextPacket()
+{
+    const std::lock_guard lock(m_mutex);
+    Stream& stream = m_streams[m_ssrc];
+    const std::uint16_t sequence = stream.sequence++;
+    const std::uint32_t timestamp = m_timestamp += kSamplesPerPacket;
+    const bool isSprinkled = m_period > 0 && ++m_count % m_period == 0;
+    if (m_interjections > 0) {
+        --m_interjections;
+        return rtpPacket(m_interjected, sequence, timestamp, m_ssrc, std::string(m_interjectedBytes, '\x0A'));
+    }
+    if (isSprinkled)
+        return rtpPacket(m_sprinkled, sequence, timestamp, m_ssrc, "\x40");
+    std::string payload;
+    for (int index = 0; index < kSamplesPerPacket; ++index, ++stream.sample) {
+        const double phase = 2 * std::numbers::pi * m_hertz * static_cast<double>(stream.sample) / kVoiceRateHz;
+        payload.push_back(static_cast<char>(toMuLaw(static_cast<std::int16_t>(16000 * std::sin(phase)))));
+    }
+    return rtpPacket(0, sequence, timestamp, m_ssrc, payload);
 }
 
 std::vector<pid_t> children()
