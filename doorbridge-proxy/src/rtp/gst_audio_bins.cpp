@@ -18,7 +18,7 @@ constexpr const char* kCaptureCaps = "audio/x-raw,rate=48000,channels=2,format=(
 
 GstRxAudioBin::GstRxAudioBin()
 {
-    setup();
+    setup(*m_codec);
 }
 
 GstRxAudioBin::~GstRxAudioBin()
@@ -27,13 +27,14 @@ GstRxAudioBin::~GstRxAudioBin()
     stop();
 }
 
-void GstRxAudioBin::setup()
+void GstRxAudioBin::setup(const ruv::AudioCodec& codec)
 {
     TRACE(Debug) << "Setup audio elements.";
+    m_codec = &codec;
     m_bin = gst::hold(gst_bin_new(kName));
-    m_depay = gst::hold(GstFactory::createElement("rtppcmudepay", "a_rx_depay"));
+    m_depay = gst::hold(GstFactory::createElement(codec.depayloader, "a_rx_depay"));
     m_queue = gst::hold(GstFactory::createElement("queue", "a_rx_q"));
-    m_decoder = gst::hold(GstFactory::createElement("mulawdec", "a_rx_decoder"));
+    m_decoder = gst::hold(GstFactory::createElement(codec.decoder, "a_rx_decoder"));
     m_resample = gst::hold(GstFactory::createElement("audioresample", "a_rx_resample"));
     m_sink = gst::hold(GstFactory::createElement("alsasink", "a_rx_sink"));
     m_created = m_bin && m_depay && m_queue && m_decoder && m_resample && m_sink;
@@ -54,9 +55,13 @@ void GstRxAudioBin::stop()
         TRACE(Error) << "Couldn't set rx audio bin to null state.";
 }
 
-void GstRxAudioBin::linkToPipeline(GstElement* pipeline, GstPad* srcPad)
+void GstRxAudioBin::linkToPipeline(GstElement* pipeline, GstPad* srcPad, const ruv::AudioCodec& codec)
 {
     m_linked = false;
+    if (&codec != m_codec) {
+        stop();
+        setup(codec);
+    }
     if (!m_created)
         return;
 
@@ -81,14 +86,13 @@ void GstRxAudioBin::linkToPipeline(GstElement* pipeline, GstPad* srcPad)
 
 void GstRxAudioBin::removeFromPipeline(GstElement* pipeline)
 {
-    gst::discardFeed(m_bin.get(), "sink");
     stop();
     if (!gst_bin_remove(GST_BIN(pipeline), m_bin.get()))
         TRACE(Error) << "rx audio bin can't be removed from the pipeline.";
-    setup();
+    setup(*m_codec);
 }
 
-GstTxAudioBin::GstTxAudioBin()
+GstTxAudioBin::GstTxAudioBin(const ruv::AudioCodec& codec)
 {
     TRACE(Debug) << "Setup transmit audio elements.";
     m_bin = gst::hold(gst_bin_new(kName));
@@ -96,8 +100,8 @@ GstTxAudioBin::GstTxAudioBin()
     m_volumeElement = gst::hold(GstFactory::createElement("volume", "a_tx_volume"));
     m_convert = gst::hold(GstFactory::createElement("audioconvert", "a_tx_convert"));
     m_resample = gst::hold(GstFactory::createElement("audioresample", "a_tx_resample"));
-    m_encoder = gst::hold(GstFactory::createElement("mulawenc", "a_tx_encode"));
-    m_payloader = gst::hold(GstFactory::createElement("rtppcmupay", "a_tx_pay"));
+    m_encoder = gst::hold(GstFactory::createElement(codec.encoder, "a_tx_encode"));
+    m_payloader = gst::hold(GstFactory::createElement(codec.payloader, "a_tx_pay"));
     m_created = m_bin && m_src && m_volumeElement && m_convert && m_resample && m_encoder && m_payloader;
     if (!m_created) {
         TRACE(Error) << "Not all transmit audio elements could be created.";

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "rtp/audio_codec.h"
 #include "rtp/gst_handles.h"
 
 #include <atomic>
 #include <cstdint>
 
-/// Plays a received PCMU stream on the call device. Its owner serialises the calls.
+/// Plays a received G.711 stream on the call device. Its owner serialises the calls.
 class GstRxAudioBin {
 public:
     static constexpr const char* kName = "GstAudioRxBin";
@@ -19,13 +20,14 @@ public:
     bool isCreated() const { return m_created; }
     bool isLinked() const { return m_linked; }
 
-    void linkToPipeline(GstElement* pipeline, GstPad* srcPad);
+    /// `srcPad` brings `codec`, for which the bin is built anew if it was made for the other law.
+    void linkToPipeline(GstElement* pipeline, GstPad* srcPad, const ruv::AudioCodec& codec);
 
-    /// Also builds the bin anew, ready for the next stream.
+    /// Also builds the bin anew, ready for the next stream. The pad that fed the bin must no longer pass packets on.
     void removeFromPipeline(GstElement* pipeline);
 
 private:
-    void setup();
+    void setup(const ruv::AudioCodec& codec);
     void stop();
 
     ruv::gst::Element m_bin;
@@ -34,16 +36,17 @@ private:
     ruv::gst::Element m_decoder;
     ruv::gst::Element m_resample;
     ruv::gst::Element m_sink;
+    const ruv::AudioCodec* m_codec = &ruv::kPcmu;
     bool m_linked = false;
     bool m_created = false;
 };
 
-/// Turns the microphone into a PCMU stream. Its owner serialises the calls, except those of `setVolume`.
+/// Turns the microphone into a G.711 stream. Its owner serialises the calls, except those of `setVolume`.
 class GstTxAudioBin {
 public:
     static constexpr const char* kName = "GstAudioTxBin";
 
-    GstTxAudioBin();
+    explicit GstTxAudioBin(const ruv::AudioCodec& codec);
     ~GstTxAudioBin();
 
     bool isCreated() const { return m_created; }

@@ -26,16 +26,4 @@ inline void exposePad(GstElement* bin, const char* ghostName, GstElement* elemen
     gst_element_add_pad(bin, gst_ghost_pad_new(ghostName, staticPad(element, padName).get()));
 }
 
-/// Drops whatever the stream that feeds `bin` still brings. A packet that met a stopped or missing bin would end the
-/// UDP source, and with it the stream that takes over.
-inline void discardFeed(GstElement* bin, const char* ghostName)
-{
-    const Pad entry = staticPad(bin, ghostName);
-    const Pad feed(gst_pad_get_peer(entry.get()));
-    if (!feed)
-        return;
-    const auto drop = [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; };
-    gst_pad_add_probe(feed.get(), GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM, drop, nullptr, nullptr);
-}
-
 } // namespace ruv::gst

@@ -24,9 +24,7 @@ namespace {
 constexpr const char* kName = "GstPipeline";
 constexpr const char* kVideoCaps =
     "application/x-rtp, media=(string)video, clock-rate=(int)90000, encoding-name=(string)H264";
-constexpr const char* kAudioCaps = "application/x-rtp, media=(string)audio, clock-rate=(int)8000, "
-                                   "encoding-name=PCMU, encoding-params=1, octet-align=1";
-constexpr guint kAudioPayloadType = 0;
+constexpr const char* kAudioCaps = kPcmu.caps;
 constexpr guint kVideoPayloadType = 103;
 
 constexpr std::chrono::nanoseconds kVideoTimeout = 3s;
@@ -65,22 +63,35 @@ std::optional<std::uint32_t> parseSsrc(const std::string& padName)
     return ssrc;
 }
 
-void onPadRemoved(GstElement* rtpBin, GstPad* pad, gpointer)
+/// A receive pad is named "recv_rtp_src_<session>_<ssrc>_<payload type>".
+const AudioCodec* audioCodecOf(const std::string& padName)
 {
-    TRACE(Debug) << "Removed pad " << gst::nameOf(pad) << " from " << gst::nameOf(rtpBin) << ".";
+    const std::vector<std::string> parts = kelo::Utility::split(padName, '_');
+    const auto payloadType = kelo::Utility::parseNumber<unsigned>(parts.size() > 5 ? parts[5] : "");
+    return payloadType ? findAudioCodec(*payloadType) : nullptr;
+}
+
+/// The payload type of an RTP packet. What is not one, and a report that shares the RTP port, has none here: the RTP
+/// bin knows what to do with them.
+std::optional<unsigned> payloadTypeOf(GstBuffer* buffer)
+{
+    constexpr int kVersion = 2;
+    constexpr std::uint8_t kFirstReport = 192;
+    constexpr std::uint8_t kLastReport = 223;
+    std::array<std::uint8_t, 2> header{};
+    if (gst_buffer_extract(buffer, 0, header.data(), header.size()) != header.size() || header[0] >> 6 != kVersion ||
+        (header[1] >= kFirstReport && header[1] <= kLastReport))
+        return std::nullopt;
+    return header[1] & 0x7F;
 }
 
 GstCaps* onRequestPtMap(GstElement*, guint session, guint payloadType, gpointer)
 {
     TRACE(Debug) << "PT MAP request!!" << Trace::Value("arg0", session) << Trace::Value("arg1", payloadType);
-    switch (payloadType) {
-    case kAudioPayloadType:
-        return gst_caps_from_string(kAudioCaps);
-    case kVideoPayloadType:
+    if (payloadType == kVideoPayloadType)
         return gst_caps_from_string(kVideoCaps);
-    default:
-        return nullptr;
-    }
+    const AudioCodec* codec = findAudioCodec(payloadType);
+    return codec ? gst_caps_from_string(codec->caps) : nullptr;
 }
 
 } // namespace
@@ -164,7 +175,34 @@ IGstPipeline::GstInitStates GstPipeline::setupUdpSources()
                          nullptr);
     }
     g_object_set(m_udp[kVideoRtp].source.get(), "timeout", static_cast<guint64>(kVideoTimeout.count()), nullptr);
+    filterPayloadTypes();
     return GST_INIT_OK;
+}
+
+/// A packet of a payload type that the call has not agreed on would make the RTP bin add a stream for it, and could
+/// reach a decoder that cannot read it: a key pressed at the door, comfort noise, a stray packet of another format.
+void GstPipeline::filterPayloadTypes()
+{
+    const auto add = [this](PortIndex port, GstPadProbeCallback filter) {
+        gst_pad_add_probe(gst::staticPad(m_udp[port].source.get(), "src").get(), GST_PAD_PROBE_TYPE_BUFFER, filter,
+                          this, nullptr);
+    };
+    add(kVideoRtp, &GstPipeline::admitPacket<kVideoSession>);
+    add(kAudioRtp, &GstPipeline::admitPacket<kAudioSession>);
+}
+
+template <GstPipeline::Session session>
+GstPadProbeReturn GstPipeline::admitPacket(GstPad*, GstPadProbeInfo* info, gpointer self)
+{
+    const auto payloadType = payloadTypeOf(gst_pad_probe_info_get_buffer(info));
+    return !payloadType || static_cast<GstPipeline*>(self)->isAgreed(session, *payloadType) ? GST_PAD_PROBE_OK
+                                                                                            : GST_PAD_PROBE_DROP;
+}
+
+/// Any thread.
+bool GstPipeline::isAgreed(Session session, unsigned payloadType) const
+{
+    return session == kVideoSession ? payloadType == kVideoPayloadType : m_audioCodecs.load().contains(payloadType);
 }
 
 GstPipeline::Socket GstPipeline::bindPort(unsigned port)
@@ -217,7 +255,7 @@ void GstPipeline::connectSignals()
     };
     // clang-format off
     connect("pad-added",      +[](GstElement* bin, GstPad* pad, GstPipeline* self) { self->onPadAdded(bin, pad); });
-    connect("pad-removed",    &onPadRemoved);
+    connect("pad-removed",    +[](GstElement*, GstPad* pad, GstPipeline* self) { self->onPadRemoved(pad); });
     connect("request-pt-map", &onRequestPtMap);
     connect("on-timeout",     +[](GstElement*, guint id, guint ssrc, GstPipeline* self) { self->onTimeout(id, ssrc); });
     connect("on-ssrc-active", +[](GstElement*, guint id, guint ssrc, GstPipeline* self) { self->onSsrcActive(id, ssrc); });
@@ -253,11 +291,64 @@ void GstPipeline::onPadAdded(GstElement* rtpBin, GstPad* pad)
     if (contains(name, "p_sink_") && contains(name, "recv_rt"))
         linkUdpSource(pad);
     else if (contains(name, "recv_rtp_src_0"))
-        linkVideo(pad, name);
+        offerStream(kVideoSession, pad, name);
     else if (contains(name, "recv_rtp_src_1"))
-        linkRxAudio(pad);
+        offerStream(kAudioSession, pad, name);
     else if (name == "send_rtp_src_1")
         linkTxAudioToUdp(pad);
+}
+
+void GstPipeline::onPadRemoved(GstPad* pad)
+{
+    TRACE(Debug) << "Removed pad " << gst::nameOf(pad) << " from " << gst::nameOf(m_rtpBin.get()) << ".";
+    for (StreamChoice& stream : m_streams)
+        stream.forget(pad);
+}
+
+/// A new stream has the bin at once if the bin's stream has gone quiet, or if it is the new camera that the panel has
+/// asked for while the old one may still be sending. Either way it is watched from now on, for it may take the bin
+/// over later; the RTP bin keeps its pads until the end. Until then its packets are dropped here: one that met no bin,
+/// or a stopped one, would end the UDP source, and with it the stream that has the bin.
+void GstPipeline::offerStream(Session session, GstPad* pad, const std::string& padName)
+{
+    const GstPadProbeCallback onPacket = session == kVideoSession ? &GstPipeline::onStreamPacket<kVideoSession>
+                                                                  : &GstPipeline::onStreamPacket<kAudioSession>;
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onPacket, this, nullptr);
+    const bool awaited = session == kVideoSession && m_videoBin && m_videoBin->isSwitching();
+    if (m_streams[session].claim(pad, StreamChoice::Clock::now(), awaited))
+        linkStream(session, pad, padName);
+}
+
+template <GstPipeline::Session session>
+GstPadProbeReturn GstPipeline::onStreamPacket(GstPad* pad, GstPadProbeInfo*, gpointer self)
+{
+    return static_cast<GstPipeline*>(self)->choose(session, pad);
+}
+
+/// On the stream's own thread. A stream that takes the bin over loses the packet at hand, which has missed the stream's
+/// format: the new link sends that ahead of the next one.
+GstPadProbeReturn GstPipeline::choose(Session session, GstPad* pad)
+{
+    const auto now = StreamChoice::Clock::now();
+    const StreamChoice::Verdict verdict = m_streams[session].onPacket(pad, now);
+    if (verdict == StreamChoice::Verdict::Pass)
+        return GST_PAD_PROBE_OK;
+
+    const std::lock_guard lock(m_mutex);
+    // A camera that the panel has asked for may be one that it has shown before.
+    const bool awaited = session == kVideoSession && m_videoBin && m_videoBin->isSwitching();
+    if (verdict == StreamChoice::Verdict::TakeOver || (awaited && m_streams[session].claim(pad, now, true)))
+        linkStream(session, pad, gst::nameOf(pad));
+    return GST_PAD_PROBE_DROP;
+}
+
+/// Needs `m_mutex`.
+void GstPipeline::linkStream(Session session, GstPad* pad, const std::string& padName)
+{
+    if (session == kVideoSession)
+        linkVideo(pad, padName);
+    else
+        linkRxAudio(pad);
 }
 
 void GstPipeline::linkUdpSource(GstPad* pad)
@@ -332,12 +423,15 @@ void GstPipeline::linkRxAudio(GstPad* pad)
     const gst::Lock linking = lockForLinking();
     if (!linking)
         return;
+    // Only the agreed laws come this far.
+    const AudioCodec* named = audioCodecOf(gst::nameOf(pad));
+    const AudioCodec& codec = named ? *named : kPcmu;
 
     if (m_rxAudioBin) {
         postBusMessage(AUDIO_RELINK);
         if (m_rxAudioBin->isLinked())
             m_rxAudioBin->removeFromPipeline(m_pipeline.get());
-        m_rxAudioBin->linkToPipeline(m_pipeline.get(), pad);
+        m_rxAudioBin->linkToPipeline(m_pipeline.get(), pad, codec);
         return;
     }
 
@@ -349,7 +443,7 @@ void GstPipeline::linkRxAudio(GstPad* pad)
             m_callback(AUDIO_PLAYING);
         }
     };
-    m_rxAudioBin->linkToPipeline(m_pipeline.get(), pad);
+    m_rxAudioBin->linkToPipeline(m_pipeline.get(), pad, codec);
     postBusMessage(m_rxAudioBin->isLinked() ? AUDIO_LINKED : PIPELINE_ERROR);
     if (m_rxAudioBin->isLinked())
         TRACE(Info) << "Audio receive link succeeded.";
@@ -372,14 +466,21 @@ void GstPipeline::start(std::shared_ptr<sdp_message> sdp)
     const RemoteAudio remote = readRemoteAudio(*sdp);
     m_remoteAudioRecPort = remote.port;
     m_remoteIPAddress = remote.address.value_or(m_remoteIPAddress);
+    m_audioCodecs = remote.codecs;
 }
 
 void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
+{
+    start(remoteAudioRecPort, remoteIPAddress, AudioCodecs{});
+}
+
+void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress, AudioCodecs codecs)
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
                 << Trace::Value("remoteIPAddress", remoteIPAddress);
     m_remoteAudioRecPort = remoteAudioRecPort;
     m_remoteIPAddress = remoteIPAddress;
+    m_audioCodecs = codecs;
 }
 
 void GstPipeline::accept()
@@ -403,7 +504,7 @@ void GstPipeline::accept()
     // The request also adds "send_rtp_src_1", for which `onPadAdded` runs before it returns.
     const gst::Pad sendPad(gst_element_request_pad_simple(m_rtpBin.get(), "send_rtp_sink_1"));
 
-    m_txAudioBin = std::make_unique<GstTxAudioBin>();
+    m_txAudioBin = std::make_unique<GstTxAudioBin>(m_audioCodecs.load().sent());
     m_gainControl->setVolumeCallback(std::bind_front(&GstTxAudioBin::setVolume, m_txAudioBin.get()));
     reportStateChange(GstTxAudioBin::kName, GST_STATE_PAUSED, GST_STATE_PLAYING, AUDIO_PLAYING);
     if (!m_txAudioBin->isCreated()) {

@@ -5,6 +5,7 @@
 #include "rtp/guarded_callback.h"
 #include "rtp/igst_pipeline.h"
 #include "rtp/igst_video_bin.h"
+#include "rtp/stream_choice.h"
 
 #include <gio/gio.h>
 
@@ -19,8 +20,8 @@ namespace audio {
 class GstGainControl;
 }
 
-/// The media of one call, in this process: it receives H.264 and PCMU over RTP and, once accepted, sends PCMU back from
-/// the same ports. GStreamer must have been initialised.
+/// The media of one call, in this process: it receives H.264 and G.711 over RTP and, once accepted, sends G.711 back
+/// from the same ports. GStreamer must have been initialised.
 ///
 /// gst_pipeline.cpp builds and links it; gst_pipeline_bus.cpp runs and ends it.
 class GstPipeline : public IGstPipeline {
@@ -32,6 +33,8 @@ public:
     void stop() override;
     void start(std::shared_ptr<sdp_message> sdp) override;
     void start(int remoteAudioRecPort, const std::string& remoteIPAddress) override;
+    /// The call plays each of `codecs` and, once accepted, sends the first.
+    void start(int remoteAudioRecPort, const std::string& remoteIPAddress, AudioCodecs codecs);
     void accept() override;
     void setCallback(Callback callback) override { m_callback = std::move(callback); }
     /// Counts received audio only.
@@ -48,6 +51,7 @@ private:
         gst::Element source;
     };
     enum PortIndex { kVideoRtp, kVideoRtcp, kAudioRtp, kAudioRtcp, kPortCount };
+    enum Session { kVideoSession, kAudioSession, kSessionCount };
 
     GstInitStates setupUdpSources();
     static Socket bindPort(unsigned port);
@@ -55,7 +59,17 @@ private:
     void connectSignals();
     bool linkRequestPort(GstElement* element, bool elementIsSource, const char* padName);
 
+    void filterPayloadTypes();
+    template <Session session>
+    static GstPadProbeReturn admitPacket(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    bool isAgreed(Session session, unsigned payloadType) const;
     void onPadAdded(GstElement* rtpBin, GstPad* pad);
+    void onPadRemoved(GstPad* pad);
+    void offerStream(Session session, GstPad* pad, const std::string& padName);
+    template <Session session>
+    static GstPadProbeReturn onStreamPacket(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    GstPadProbeReturn choose(Session session, GstPad* pad);
+    void linkStream(Session session, GstPad* pad, const std::string& padName);
     void linkUdpSource(GstPad* pad);
     void linkVideo(GstPad* pad, const std::string& padName);
     void createVideoBin();
@@ -87,6 +101,8 @@ private:
     std::unique_ptr<audio::GstGainControl> m_gainControl;
     std::string m_remoteIPAddress;
     int m_remoteAudioRecPort = 0;
+    std::atomic<AudioCodecs> m_audioCodecs;
+    std::array<StreamChoice, kSessionCount> m_streams;
     std::atomic<bool> m_audioPlaying = false;
     std::atomic<std::uint32_t> m_rtpVideoSSRC = 0;
     std::atomic<bool> m_running = false;

@@ -54,7 +54,8 @@ public:
             m_pipeline->accept();
             break;
         case PipelineMessageType::Start:
-            m_pipeline->start(message.remoteAudioRecPort, std::string(address, strnlen(address, sizeof address)));
+            m_pipeline->start(message.remoteAudioRecPort, std::string(address, strnlen(address, sizeof address)),
+                              message.audioCodecs);
             break;
         case PipelineMessageType::Stop:
             stop();
@@ -70,7 +71,7 @@ public:
 
 private:
     const RtpPorts m_ports;
-    std::unique_ptr<IGstPipeline> m_pipeline;
+    std::unique_ptr<GstPipeline> m_pipeline;
 };
 
 GstPipelineController::GstPipelineController(const RtpPorts& ports)
@@ -108,19 +109,20 @@ void GstPipelineController::start(std::shared_ptr<sdp_message> sdp)
         return;
     TRACE(Info) << "start pipeline.";
     const RemoteAudio remote = readRemoteAudio(*sdp);
-    sendStart(remote.port, remote.address.value_or(""));
+    sendStart(remote.port, remote.address.value_or(""), remote.codecs);
 }
 
 void GstPipelineController::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
                 << Trace::Value("remoteIPAddress", remoteIPAddress);
-    sendStart(remoteAudioRecPort, remoteIPAddress);
+    sendStart(remoteAudioRecPort, remoteIPAddress, AudioCodecs{});
 }
 
-void GstPipelineController::sendStart(int port, const std::string& address)
+void GstPipelineController::sendStart(int port, const std::string& address, AudioCodecs codecs)
 {
-    PipelineMessage message{.messageType = PipelineMessageType::Start, .remoteAudioRecPort = port};
+    PipelineMessage message{
+        .messageType = PipelineMessageType::Start, .remoteAudioRecPort = port, .audioCodecs = codecs};
     address.copy(message.remoteIPAddress, sizeof message.remoteIPAddress);
     send(message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtp/audio_codec.h"
 #include "rtp/gst_controller.h"
 #include "rtp/guarded_callback.h"
 #include "rtp/igst_pipeline.h"
@@ -17,8 +18,10 @@ struct PipelineMessage {
     IGstPipeline::EVENT event{};         ///< for `Event`
     std::int32_t remoteAudioRecPort = 0; ///< for `Start`
     char remoteIPAddress[16] = {};       ///< for `Start`; not terminated when full
+    AudioCodecs audioCodecs{};           ///< for `Start`
+    std::uint8_t unused[2] = {};
 };
-static_assert(sizeof(PipelineMessage) == 28);
+static_assert(sizeof(PipelineMessage) == 32);
 
 /// A `GstPipeline` in a child process. `init` only tells whether that could be forked; a pipeline that fails to start,
 /// and a child that dies or hangs while starting, are reported as `PIPELINE_ERROR`.
@@ -44,7 +47,7 @@ private:
     std::unique_ptr<GstClient> createClient(MessageQueue& sendQueue, MessageQueue& receiveQueue) override;
     void handleMessage(const PipelineMessage& message) override;
     void handleChildEnded() override;
-    void sendStart(int port, const std::string& address);
+    void sendStart(int port, const std::string& address, AudioCodecs codecs);
 
     const RtpPorts m_ports;
     GuardedCallback<EVENT> m_callback;

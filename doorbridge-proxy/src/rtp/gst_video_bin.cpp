@@ -157,7 +157,6 @@ void GstVideoBin::linkToPipeline(GstElement* pipeline, GstPad* srcPad)
 
 void GstVideoBin::removeFromPipeline(GstElement* pipeline)
 {
-    gst::discardFeed(m_bin.get(), kEntryPad);
     if (!gst::setState(m_bin.get(), GST_STATE_NULL))
         TRACE(Error) << "Couldn't set video bin to null state.";
     if (!gst_bin_remove(GST_BIN(pipeline), m_bin.get()))

@@ -58,8 +58,10 @@ public:
     /// Asks for the end, which is reported with `SHUTDOWN`.
     virtual void stop() = 0;
 
-    /// Notes where `accept` will send to. An empty `sdp` does nothing.
+    /// Notes where `accept` will send to, and which G.711 laws the call plays and sends (those of the first audio
+    /// medium, as the panel's answer names them). An empty `sdp` does nothing.
     virtual void start(std::shared_ptr<sdp_message> sdp) = 0;
+    /// The call speaks µ-law alone.
     virtual void start(int remoteAudioRecPort, const std::string& remoteIPAddress) = 0;
 
     /// Starts to send the microphone.

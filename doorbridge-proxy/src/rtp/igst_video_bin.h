@@ -23,6 +23,7 @@ public:
 
     /// Adds the bin to the pipeline and starts it on `srcPad`. Success shows in `isLinked`.
     virtual void linkToPipeline(GstElement* pipeline, GstPad* srcPad) = 0;
+    /// The pad that fed the bin must no longer pass packets on.
     virtual void removeFromPipeline(GstElement* pipeline) = 0;
     virtual bool isLinked() = 0;
 

@@ -20,9 +20,8 @@ const sdp_media_t* findMedia(const sdp_message& sdp, const char* type)
     return nullptr;
 }
 
-int getMediaPort(const sdp_message& sdp, const char* type)
+int getMediaPort(const sdp_media_t* media)
 {
-    const sdp_media_t* media = findMedia(sdp, type);
     const char* text = media && media->m_port ? media->m_port : "";
     const std::optional<int> port = kelo::Utility::scanNumber<int>(text);
     if (!port)
@@ -30,16 +29,32 @@ int getMediaPort(const sdp_message& sdp, const char* type)
     return port.value_or(0);
 }
 
+AudioCodecs getAudioCodecs(const sdp_media_t* media)
+{
+    AudioCodecs codecs{{AudioCodecs::kNone, AudioCodecs::kNone}};
+    std::size_t count = 0;
+    for (int index = 0; media && index < osip_list_size(&media->m_payloads); ++index) {
+        const auto* text = static_cast<const char*>(osip_list_get(&media->m_payloads, index));
+        const auto payloadType = kelo::Utility::parseNumber<std::uint8_t>(text ? text : "");
+        if (payloadType && findAudioCodec(*payloadType) && !codecs.contains(*payloadType) &&
+            count < codecs.payloadTypes.size())
+            codecs.payloadTypes[count++] = *payloadType;
+    }
+    return count == 0 ? AudioCodecs{} : codecs;
+}
+
 } // namespace
 
 RemoteAudio readRemoteAudio(const sdp_message& sdp)
 {
-    const int port = getMediaPort(sdp, "audio");
+    const sdp_media_t* media = findMedia(sdp, "audio");
+    const int port = getMediaPort(media);
+    const AudioCodecs codecs = getAudioCodecs(media);
     const char* address = sdp.c_connection ? sdp.c_connection->c_addr : sdp.o_addr;
     if (address && *address)
-        return {port, address};
+        return {port, address, codecs};
     TRACE(Warn) << "No remote ip address.";
-    return {port, std::nullopt};
+    return {port, std::nullopt, codecs};
 }
 
 } // namespace ruv

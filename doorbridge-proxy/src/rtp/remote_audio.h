@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtp/audio_codec.h"
+
 #include <optional>
 #include <string>
 
@@ -11,9 +13,12 @@ namespace ruv {
 struct RemoteAudio {
     int port = 0;
     std::optional<std::string> address;
+    AudioCodecs codecs;
 };
 
 /// The port of the first audio medium, and the session's address or else the origin's. What is missing is traced.
+/// The codecs are the medium's G.711 payload types in its order, as the panel's answer names them; µ-law alone when
+/// it has none.
 RemoteAudio readRemoteAudio(const sdp_message& sdp);
 
 } // namespace ruv

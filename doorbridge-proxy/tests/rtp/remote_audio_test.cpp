@@ -30,6 +30,31 @@ TEST(RemoteAudio, IsTheFirstAudioPortAtTheSessionsAddress)
     }
 }
 
+// As the panel's answer names them: PCMU and PCMA in the order of the audio, and PCMU when it has neither.
+TEST(RemoteAudio, HasTheLawsOfTheFirstAudioInItsOrder)
+{
+    using ruv::AudioCodecs;
+    constexpr std::uint8_t kNone = AudioCodecs::kNone;
+    const struct {
+        std::string media;
+        AudioCodecs codecs;
+        int sent;
+    } cases[] = {
+        {"m=audio 7000 RTP/AVP 0\r\n", {{0, kNone}}, 0},
+        {"m=audio 7000 RTP/AVP 8\r\n", {{8, kNone}}, 8},
+        {"m=audio 7000 RTP/AVP 8 0 101\r\n", {{8, 0}}, 8},
+        {"m=audio 7000 RTP/AVP 101 0 8 8\r\nm=audio 7002 RTP/AVP 8\r\n", {{0, 8}}, 0},
+        {"m=audio 7000 RTP/AVP 18 101\r\n", {{0, kNone}}, 0},
+        {"m=video 9000 RTP/AVP 8\r\n", {{0, kNone}}, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.media);
+        const AudioCodecs codecs = ruv::readRemoteAudio(*test::makeSdp("", each.media)).codecs;
+        EXPECT_EQ(codecs, each.codecs);
+        EXPECT_EQ(codecs.sent().payloadType, each.sent);
+    }
+}
+
 TEST(RemoteAudio, HasNoAddressInAnEmptyDescription)
 {
     EXPECT_EQ(ruv::readRemoteAudio(sdp_message{}).address, std::nullopt);

@@ -1,0 +1,162 @@
+#include "rtp/gst_pipeline.h"
+
+#include "call_rig.h"
+#include "rtp/gst_pipeline_controller.h"
+#include "sdp.h"
+
+#include <csignal>
+
+// Media as gateways send it: either law of G.711, keys and comfort noise amid the voice, streams that change their
+// source and return, and a second sender.
+
+namespace {
+
+using namespace std::chrono_literals;
+using ruv::IGstPipeline;
+using test::Colour;
+using test::kFarPort;
+using test::Voice;
+
+constexpr auto kBack = 1s; ///< how long a stream that has come back may take to be seen and heard
+
+enum class Host { ThisProcess, Child };
+
+class Laws : public test::Call, public testing::WithParamInterface<Host> {
+protected:
+    std::unique_ptr<IGstPipeline> make() const
+    {
+        if (GetParam() == Host::Child)
+            return std::make_unique<ruv::pipeline::GstPipelineController>(test::kPorts);
+        return std::make_unique<ruv::GstPipeline>(test::kPorts);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(In, Laws, testing::Values(Host::ThisProcess, Host::Child),
+                         [](const auto& info) { return info.param == Host::Child ? "Child" : "ThisProcess"; });
+
+// The answer names the offer's laws in its order: the panel plays either, and sends the first.
+TEST_P(Laws, PlaysEachAgreedLawAndSendsTheFirst)
+{
+    constexpr int kVoiceHz = 440;
+    const struct {
+        const char* offer;
+        const char* gatewaySends;
+        int panelSends;
+    } cases[] = {
+        {"8", "alawenc ! rtppcmapay", 8},
+        {"8 0", "mulawenc ! rtppcmupay", 8},
+        {"0 8", "alawenc ! rtppcmapay", 0},
+        {"0", "mulawenc ! rtppcmupay", 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.offer);
+        const test::UdpPort farEnd(kFarPort, "127.0.0.2");
+        const test::Ear ear = hardware.listen("calldevice");
+        start(make());
+        pipeline->start(
+            test::makeSdp("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP {}\r\n", kFarPort, each.offer)));
+        send(voice, fmt::format("audiotestsrc is-live=true freq={} samplesperbuffer=160 ! audio/x-raw,rate=8000 ! {} "
+                                "! udpsink host=127.0.0.1 port={}",
+                                kVoiceHz, each.gatewaySends, test::kPorts.audioPort));
+        ASSERT_TRUE(ear.awaitTone(kVoiceHz));
+
+        pipeline->accept();
+        std::vector<std::int16_t> samples;
+        while (samples.size() < 2000) {
+            const test::UdpPort::Packet packet = farEnd.await();
+            ASSERT_EQ(packet.bytes[1] & 0x7F, each.panelSends);
+            test::decode(packet.bytes, samples);
+        }
+        EXPECT_TRUE(test::Sound(samples, 8000).hasTone(test::kMicrophoneHz));
+        hangUp();
+    }
+}
+
+class Streams : public test::Call {
+protected:
+    void SetUp() override
+    {
+        start(std::make_unique<ruv::GstPipeline>(test::kPorts));
+        show({Colour::Red});
+        ASSERT_TRUE(sees(Colour::Red));
+        ASSERT_TRUE(hardware.listen("calldevice").awaitTone(440));
+    }
+
+    void TearDown() override
+    {
+        stray.reset();
+        hangUp();
+    }
+
+    [[nodiscard]] bool hears(int hertz) const { return hardware.listen("calldevice").awaitTone(hertz, kBack); }
+
+    /// A stream that has come back moves within `kBack`.
+    [[nodiscard]] bool seesAgain(Colour colour) const
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        return hardware.awaitColour(colour) && std::chrono::steady_clock::now() - begin < kBack &&
+               hardware.awaitMovingPicture();
+    }
+
+    [[nodiscard]] bool hasNewStream(const std::string& session, unsigned ssrc) const
+    {
+        const std::string pad = fmt::format("Received new pad  recv_rtp_src_{}_{}_", session, ssrc);
+        return test::eventually([&] { return trace.count(pad) > 0; });
+    }
+
+    std::optional<Voice> ownVoice{std::in_place, 5000, 5000, 440};
+    std::unique_ptr<test::Process> stray;
+};
+
+TEST_F(Streams, PlayOnThroughKeysComfortNoiseAndAStrayVideoPacket)
+{
+    constexpr std::uint8_t kTelephoneEvent = 101;
+    constexpr std::uint8_t kComfortNoise = 13;
+    constexpr std::uint8_t kOtherVideo = 96;
+    ownVoice->interject(kTelephoneEvent, 10, 4);
+    ownVoice->sprinkle(kComfortNoise, 25);
+    const test::UdpSender other(6000);
+    for (std::uint16_t sequence = 0; sequence < 3; ++sequence)
+        other.send(test::kPorts.videoPort, test::rtpPacket(kOtherVideo, sequence, 0, 6000, std::string(100, 'x')));
+
+    ASSERT_TRUE(test::eventually([&] { return ownVoice->hasInterjected(); }));
+    EXPECT_TRUE(hears(440));
+    EXPECT_TRUE(sees(Colour::Red));
+    EXPECT_EQ(events.count(AUDIO_RELINK), 0);
+    EXPECT_EQ(events.count(VIDEO_RELINK), 0);
+    EXPECT_EQ(trace.count("Received new pad  recv_rtp_src_"), 2);
+}
+
+TEST_F(Streams, FollowASourceThatChangesAndChangesBack)
+{
+    ownVoice->speak(7000, 1000);
+    EXPECT_TRUE(hears(1000));
+    ownVoice->speak(5000, 440);
+    EXPECT_TRUE(hears(440));
+
+    // The camera restarts under another source, and then the first returns.
+    camera->signal(SIGSTOP);
+    send(stray, cameraOf({Colour::Green, 320, 2222}));
+    EXPECT_TRUE(seesAgain(Colour::Green));
+    stray->signal(SIGSTOP);
+    camera->signal(SIGCONT);
+    EXPECT_TRUE(seesAgain(Colour::Red));
+    EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
+}
+
+TEST_F(Streams, KeepTheirOwnSourceWhileASecondOneSends)
+{
+    send(stray, cameraOf({Colour::Green, 320, 3333}));
+    std::optional<Voice> strayVoice{std::in_place, 5002, 5002, 1000};
+    ASSERT_TRUE(hasNewStream("0", 3333));
+    ASSERT_TRUE(hasNewStream("1", 5002));
+    EXPECT_TRUE(sees(Colour::Red));
+
+    stray.reset();
+    strayVoice.reset();
+    EXPECT_TRUE(seesAgain(Colour::Red));
+    EXPECT_TRUE(hears(440));
+    EXPECT_EQ(events.count(VIDEO_RELINK), 0);
+}
+
+} // namespace
