@@ -196,7 +196,10 @@ TEST_F(AgentWithFaults, RefusesMalformedRequestsAndKeepsNothingOfThem)
         const std::string answer = heard();
         EXPECT_THAT(answer, StartsWith(fmt::format("SIP/2.0 {}", status))) << text;
         EXPECT_THAT(answer, HasSubstr("Via: SIP/2.0/UDP 127.0.0.1:5070;")) << text;
-        EXPECT_THAT(answer, HasSubstr(unsupported)) << text;
+        if (*unsupported)
+            EXPECT_THAT(answer, HasSubstr(unsupported)) << text;
+        else
+            EXPECT_THAT(answer, testing::Not(HasSubstr("Unsupported"))) << text;
         EXPECT_FALSE(agent->waitForEvent(0ms)) << text;
         EXPECT_EQ(agent->load(), 0u) << text;
     }
