@@ -35,9 +35,11 @@ AudioCodecs getAudioCodecs(const sdp_media_t* media)
     std::size_t count = 0;
     for (int index = 0; media && index < osip_list_size(&media->m_payloads); ++index) {
         const auto* text = static_cast<const char*>(osip_list_get(&media->m_payloads, index));
-        const auto payloadType = kelo::Utility::parseNumber<std::uint8_t>(text ? text : "");
-        if (payloadType && findAudioCodec(*payloadType) && !codecs.contains(*payloadType) &&
-            count < codecs.payloadTypes.size())
+        const std::string_view payload = text ? text : "";
+        const auto payloadType = kelo::Utility::parseNumber<std::uint8_t>(payload);
+        // The answer names a law only by its plain number, so "08" is none.
+        if (payloadType && std::to_string(*payloadType) == payload && findAudioCodec(*payloadType) &&
+            !codecs.contains(*payloadType) && count < codecs.payloadTypes.size())
             codecs.payloadTypes[count++] = *payloadType;
     }
     return count == 0 ? AudioCodecs{} : codecs;

@@ -45,6 +45,7 @@ TEST(RemoteAudio, HasTheLawsOfTheFirstAudioInItsOrder)
         {"m=audio 7000 RTP/AVP 8 0 101\r\n", {{8, 0}}, 8},
         {"m=audio 7000 RTP/AVP 101 0 8 8\r\nm=audio 7002 RTP/AVP 8\r\n", {{0, 8}}, 0},
         {"m=audio 7000 RTP/AVP 18 101\r\n", {{0, kNone}}, 0},
+        {"m=audio 7000 RTP/AVP 08 0\r\n", {{0, kNone}}, 0},
         {"m=video 9000 RTP/AVP 8\r\n", {{0, kNone}}, 0},
     };
     for (const auto& each : cases) {
