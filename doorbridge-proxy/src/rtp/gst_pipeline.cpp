@@ -52,22 +52,26 @@ bool contains(std::string_view text, std::string_view piece)
     return text.find(piece) != std::string_view::npos;
 }
 
-/// A receive pad is named "recv_rtp_src_<session>_<ssrc>_<payload type>".
-std::optional<std::uint32_t> parseSsrc(const std::string& padName)
+/// A field of a receive pad's name, "recv_rtp_src_<session>_<ssrc>_<payload type>": 4 for the source, 5 for the
+/// payload type. Empty if there is none.
+std::string padField(const std::string& padName, std::size_t index)
 {
     const std::vector<std::string> parts = kelo::Utility::split(padName, '_');
-    const std::string text = parts.size() > 4 ? parts[4] : "";
+    return parts.size() > index ? parts[index] : "";
+}
+
+std::optional<std::uint32_t> parseSsrc(const std::string& padName)
+{
+    const std::string text = padField(padName, 4);
     const auto ssrc = kelo::Utility::parseNumber<std::uint32_t>(text);
     if (!ssrc)
         TRACE(Error) << "could not parse ssrc." << Trace::Value("sp[4]", text);
     return ssrc;
 }
 
-/// A receive pad is named "recv_rtp_src_<session>_<ssrc>_<payload type>".
 const AudioCodec* audioCodecOf(const std::string& padName)
 {
-    const std::vector<std::string> parts = kelo::Utility::split(padName, '_');
-    const auto payloadType = kelo::Utility::parseNumber<unsigned>(parts.size() > 5 ? parts[5] : "");
+    const auto payloadType = kelo::Utility::parseNumber<unsigned>(padField(padName, 5));
     return payloadType ? findAudioCodec(*payloadType) : nullptr;
 }
 
