@@ -191,14 +191,19 @@ void BaseCall::onCallEvent(const sip::Event& event)
         m_dialogId = event.did;
         TRACE(Info) << "get transmit and dialog id" << Trace::Value("m_transmitId", event.tid)
                     << Trace::Value("m_dialogId", event.did);
+        keepAnswerSdp(event);
         break;
     case sip::kCallRinging:
         TRACE(Debug) << Trace::Value("event->response->message", event.response ? sip::toText(*event.response) : "");
-        keepSdp(m_remoteSdp, event.response.get());
+        keepAnswerSdp(event);
         setState(RINGING);
         break;
     case sip::kCallAnswered:
         m_dialogId = event.did;
+        keepAnswerSdp(event);
+        // A phone that picks up at once, or a gateway whose 180 was lost, answers without ringing first.
+        if (m_state == CREATE)
+            setState(RINGING);
         sendAck();
         setState(ACCEPTED);
         break;
@@ -330,6 +335,14 @@ void BaseCall::addSdpAnswer(osip_message& response)
     keepSdp(m_localSdp, &response);
     const std::lock_guard lock(m_mutex);
     m_sdpAnswer = sip::bodyOf(response).value_or("");
+}
+
+/// The far end answers our offer in the first response that carries a description: mostly the 180, but many phones
+/// ring without one and answer in the 200.
+void BaseCall::keepAnswerSdp(const sip::Event& event)
+{
+    if (m_outgoing && !getRemoteSdp())
+        keepSdp(m_remoteSdp, event.response.get());
 }
 
 void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)

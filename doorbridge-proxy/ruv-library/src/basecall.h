@@ -70,6 +70,7 @@ private:
     void finish(STATE finalState);
     void armTimeout();
     void addSdpAnswer(osip_message& response);
+    void keepAnswerSdp(const sip::Event& event);
     void keepSdp(sip::Sdp& kept, const osip_message* message);
     CallerInfo callerInfo();
 

@@ -4,6 +4,7 @@
 #include "support/sipp.h"
 #include "support/temp_root.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <future>
@@ -124,6 +125,41 @@ TEST_F(CallWithSipp, KeepsTheSdpOfTheRingingAndHangsUpAtItsCappedTimeout)
     dispatcher.advance(1s);
     EXPECT_THAT(states, ElementsAre(IBaseCall::CREATE, IBaseCall::RINGING, IBaseCall::ACCEPTED, IBaseCall::CLOSED));
     EXPECT_TRUE(sipp->succeeds());
+}
+
+// The far end's answer is the first description that comes, and a 200 that comes before any 180 counts as both.
+TEST_F(CallWithSipp, TakesTheFirstAnswerThatComesAndRingsBeforeAnAnswerThatCameAlone)
+{
+    const auto answer = [](int port) {
+        return S::sdp(fmt::format("v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                  "m=audio {} RTP/AVP 8\n",
+                                  port));
+    };
+    const struct {
+        const char* shape;
+        std::vector<std::string> responses;
+        int port;
+    } cases[] = {
+        {"in the 180", {S::reply(180, answer(4000)), S::reply(200, answer(4002))}, 4000},
+        {"in the 200 only", {S::reply(180), S::reply(200, answer(4002))}, 4002},
+        {"in a 183", {S::reply(183, answer(4000)), S::reply(180), S::reply(200)}, 4000},
+        {"in a 200 without a 180", {S::reply(100), S::reply(200, answer(4002))}, 4002},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shape);
+        std::vector<std::string> steps{S::expect("INVITE")};
+        steps.insert(steps.end(), each.responses.begin(), each.responses.end());
+        steps.insert(steps.end(), {S::expect("ACK"), S::expect("BYE"), S::reply(200)});
+        states.clear();
+        dial(steps);
+        ASSERT_TRUE(reaches(IBaseCall::ACCEPTED));
+        EXPECT_THAT(states, ElementsAre(IBaseCall::CREATE, IBaseCall::RINGING, IBaseCall::ACCEPTED));
+        ASSERT_TRUE(call->getRemoteSdp());
+        EXPECT_THAT(sip::toText(*call->getRemoteSdp()), testing::HasSubstr(fmt::format("m=audio {} ", each.port)));
+        call->setStateCallback(nullptr);
+        call.reset();
+        EXPECT_TRUE(sipp->succeeds());
+    }
 }
 
 TEST_F(CallWithSipp, TellsARefusalFromItsOwnCancel)

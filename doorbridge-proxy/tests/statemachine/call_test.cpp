@@ -11,6 +11,8 @@
 #include "statemachine/root_events.h"
 #include "support/fake_session.h"
 
+#include <osipparser2/sdp_message.h>
+
 namespace {
 
 using namespace ruv::call::event;
@@ -273,6 +275,21 @@ TEST_F(CallControl, DoorStationCountsAsAcceptedAfterSixSecondsButAHomeStationDoe
     report(session->calls.back(), IBaseCall::ACCEPTED);
     EXPECT_EQ(events<outgoing::CallReady>().at(0).callType, CallType::HomeStation);
     EXPECT_EQ(count<AudioOnlyCall>(), 1);
+}
+
+TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200)
+{
+    const auto call = place(DoorStationCall(5));
+    report(call, IBaseCall::RINGING);
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start"));
+    EXPECT_FALSE(factory.pipeline.remoteSdp);
+
+    sdp_message_t* answer = nullptr;
+    sdp_message_init(&answer);
+    call->remoteSdp.reset(answer, sdp_message_free);
+    report(call, IBaseCall::ACCEPTED);
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
+    EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
 }
 
 TEST_F(CallControl, MicrophoneStaysOffForACallThatEndsRightBehindItsAnswer)

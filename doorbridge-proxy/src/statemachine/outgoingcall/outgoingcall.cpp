@@ -153,8 +153,11 @@ void OutgoingCall::startAccepting()
 
 void OutgoingCall::onAccepted()
 {
-    if (m_speechCall)
+    if (m_speechCall) {
+        // Many phones ring without a description and answer in the 200, which the media learn only now.
+        startPipeline();
         m_thisCall.localEvent(pipeline::event::PlayAudio{});
+    }
     if (!m_call->hasCamera())
         dispatchEvent(call::event::AudioOnlyCall{});
     announceCall();
