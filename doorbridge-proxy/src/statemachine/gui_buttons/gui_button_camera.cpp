@@ -57,6 +57,20 @@ void GuiButtonCamera::setup()
     deferEvent(OnConfigure{}, VideoPlaying{},         false);
     addTransition(OnConfigure{}, Released{}, OnConfigure{}, action(&M::discardDeferredEvents));
 
+    // A run during a call names the camera that the button calls and selects from then on.
+    const auto followRuns = [&](const kelo::plex::State& during) {
+        addTransition(during, StartConfigure{},   during, action(&M::forgetCameras));
+        addTransition(during, NewCameraElement{}, during, action(&M::addCamera));
+    };
+    followRuns(StartingCameraCall{});
+    followRuns(CameraCall{});
+    followRuns(StoppingCall{});
+    followRuns(StartingOtherCall{});
+    followRuns(OtherCallStandbyOff{});
+    followRuns(OtherCallCameraOn{});
+    followRuns(OtherCallCameraOff{});
+    followRuns(WaitForRelease{});
+
     addTransition(ButtonLogic{},        TriggerCamera{},     StartingCameraCall{}, action(&M::startCameraCall));
     addTransition(ButtonLogic{},        calls::CameraCall{}, StartingCameraCall{}, action(&M::disableButton));
     addTransition(StartingCameraCall{}, out::CallReady{},    CameraCall{},         action(&M::cameraCallReady),
@@ -102,6 +116,11 @@ void GuiButtonCamera::doAction()
 void GuiButtonCamera::clearCameras()
 {
     disableButton();
+    forgetCameras();
+}
+
+void GuiButtonCamera::forgetCameras()
+{
     m_cameras.clear();
 }
 

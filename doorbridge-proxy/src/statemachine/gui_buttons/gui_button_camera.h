@@ -21,6 +21,7 @@ private:
     void doAction() override;
 
     void clearCameras();
+    void forgetCameras();
     void restartCameraList(const connection::event::NewCameraElement& camera);
     void addCamera(const connection::event::NewCameraElement& camera);
 

@@ -116,6 +116,22 @@ TEST_F(CameraButton, FollowsACallThatCameDuringAConfigurationOnceItIsOver)
     EXPECT_EQ(count<SelectCamera>(), 1);
 }
 
+TEST_F(CameraButton, TakesTheCamerasOfARunDuringACall)
+{
+    post(Invite{}, VideoPlaying{}, StartConfigure{}, NewCameraElement(7), NewCameraElement(4), EndConfigure{});
+    EXPECT_EQ(look(kCamera), "on 5");
+    post(Released{});
+    tap(kCamera);
+    EXPECT_EQ(events<CameraCall>().at(0).camera, 7);
+    post(Rejected{});
+
+    post(Invite{}, AudioOnlyCall{}, StartConfigure{}, NewCameraElement(9), EndConfigure{});
+    tap(kCamera);
+    EXPECT_EQ(events<SelectCamera>().at(0).camera, 9);
+    post(StartConfigure{}, EndConfigure{}, Released{});
+    EXPECT_EQ(look(kCamera), "off 1");
+}
+
 TEST_F(CameraButton, BringsTheCameraIntoACallWithoutOne)
 {
     post(DoorStationCall{}, AudioOnlyCall{});
