@@ -90,6 +90,14 @@ protected:
 
     std::vector<std::string> takeMediaCalls() { return std::exchange(factory.pipeline.calls, {}); }
 
+    /// As a 200 with a description does.
+    static void describeFarEnd(const FakeCall& call)
+    {
+        sdp_message_t* answer = nullptr;
+        sdp_message_init(&answer);
+        call->remoteSdp.reset(answer, sdp_message_free);
+    }
+
     void expectNextDoorCallRings()
     {
         forget();
@@ -284,12 +292,45 @@ TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200)
     EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start"));
     EXPECT_FALSE(factory.pipeline.remoteSdp);
 
-    sdp_message_t* answer = nullptr;
-    sdp_message_init(&answer);
-    call->remoteSdp.reset(answer, sdp_message_free);
+    describeFarEnd(call);
     report(call, IBaseCall::ACCEPTED);
     EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
     EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
+}
+
+// A door station that counts as accepted after its ringing, and a camera call, may describe themselves in a 200 that
+// comes later, also while a camera is being switched.
+TEST_F(CallControl, MediaTakeAnAnswerThatComesAfterTheCallCountedAsAccepted)
+{
+    const auto door = place(DoorStationCall(5));
+    report(door, IBaseCall::RINGING);
+    advance(6000ms);
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start", "start"));
+    describeFarEnd(door);
+    report(door, IBaseCall::ACCEPTED);
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
+    EXPECT_EQ(factory.pipeline.remoteSdp, door->remoteSdp);
+    farEndCloses(door);
+
+    const auto camera = place(CameraCall(1));
+    report(camera, IBaseCall::RINGING);
+    describeFarEnd(camera);
+    report(camera, IBaseCall::ACCEPTED);
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("stop", "destroy", "init", "start", "start"));
+    EXPECT_EQ(factory.pipeline.remoteSdp, camera->remoteSdp);
+    farEndCloses(camera);
+
+    const auto switching = place(DoorStationCall(5));
+    report(switching, IBaseCall::RINGING);
+    media(Media::VIDEO_LINKED, Media::VIDEO_PLAYING);
+    post(SelectCamera(2));
+    advance(kSwipeDelay);
+    takeMediaCalls();
+    describeFarEnd(switching);
+    report(switching, IBaseCall::ACCEPTED);
+    media(Media::CAPS_DETECTION_TIMEOUT);
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
+    EXPECT_EQ(factory.pipeline.remoteSdp, switching->remoteSdp);
 }
 
 TEST_F(CallControl, MicrophoneStaysOffForACallThatEndsRightBehindItsAnswer)

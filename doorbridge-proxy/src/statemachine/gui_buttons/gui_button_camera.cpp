@@ -49,7 +49,7 @@ void GuiButtonCamera::setup()
     addTransition(ButtonLogic{}, StartConfigure{},   OnConfigure{}, action(&M::clearCameras));
     addTransition(ButtonLogic{}, NewCameraElement{}, OnConfigure{}, action(&M::restartCameraList));
     addTransition(OnConfigure{}, NewCameraElement{}, OnConfigure{}, action(&M::addCamera));
-    addTransition(OnConfigure{}, EndConfigure{},     ButtonLogic{}, action(&M::showIdle));
+    addTransition(OnConfigure{}, EndConfigure{},     ButtonLogic{}, action(&M::endRun));
 
     // A call that comes during a configuration run is followed once the run is over, unless it has ended by then.
     deferEvent(OnConfigure{}, in::Invite{},           false);
@@ -57,10 +57,12 @@ void GuiButtonCamera::setup()
     deferEvent(OnConfigure{}, VideoPlaying{},         false);
     addTransition(OnConfigure{}, Released{}, OnConfigure{}, action(&M::discardDeferredEvents));
 
-    // A run during a call names the camera that the button calls and selects from then on.
+    // A run during a call names the camera that the button calls and selects from then on, also if it ends after the
+    // call.
     const auto followRuns = [&](const kelo::plex::State& during) {
-        addTransition(during, StartConfigure{},   during, action(&M::forgetCameras));
+        addTransition(during, StartConfigure{},   during, action(&M::openRun));
         addTransition(during, NewCameraElement{}, during, action(&M::addCamera));
+        addTransition(during, EndConfigure{},     during, action(&M::closeRun));
     };
     followRuns(StartingCameraCall{});
     followRuns(CameraCall{});
@@ -124,9 +126,30 @@ void GuiButtonCamera::forgetCameras()
     m_cameras.clear();
 }
 
+void GuiButtonCamera::openRun()
+{
+    forgetCameras();
+    m_runOpen = true;
+}
+
+void GuiButtonCamera::closeRun()
+{
+    m_runOpen = false;
+}
+
+void GuiButtonCamera::endRun()
+{
+    closeRun();
+    showIdle();
+}
+
+/// Unless a run that began during the call goes on.
 void GuiButtonCamera::restartCameraList(const connection::event::NewCameraElement& camera)
 {
-    clearCameras();
+    if (m_runOpen)
+        disableButton();
+    else
+        clearCameras();
     addCamera(camera);
 }
 

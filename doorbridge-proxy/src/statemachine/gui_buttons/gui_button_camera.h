@@ -22,6 +22,9 @@ private:
 
     void clearCameras();
     void forgetCameras();
+    void openRun();
+    void closeRun();
+    void endRun();
     void restartCameraList(const connection::event::NewCameraElement& camera);
     void addCamera(const connection::event::NewCameraElement& camera);
 
@@ -40,6 +43,7 @@ private:
 
     std::map<int, std::string> m_cameras; ///< id to name
     int m_currentCamera = 0;              ///< the first that the gateway reported
+    bool m_runOpen = false;               ///< a run that began during a call has not ended yet
 };
 
 } // namespace ruv::guiButton::state

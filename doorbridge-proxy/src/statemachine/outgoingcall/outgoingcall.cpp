@@ -43,7 +43,8 @@ void OutgoingCall::setup()
     addTransition(Dialing{},           event::Ringing{},             Accepting{}, action(&M::startAccepting), guard(&M::isSpeechCall));
     addTransition(Dialing{},           event::Ringing{},             Ready{},     action(&M::startPipeline), guard(&M::isViewOnlyCall));
     addTransition(Accepting{},         event::Accepted{},            Ready{},     action(&M::onAccepted));
-    addTransition(Accepting{},         event::AcceptTimeout{},       Ready{},     action(&M::onAccepted));
+    addTransition(Accepting{},         event::AcceptTimeout{},       Ready{},     action(&M::onAcceptTimeout));
+    addTransition(Ready{},             event::Accepted{},            Ready{},     action(&M::onLateAnswer));
     addTransition(Ready{},             HangUp{},                     Closing{},   action(&M::closeCall));
     addTransition(Ready{},             IncomingButtonCall{},         Closing{},   action(&M::closeCall));
     addTransition(Accepting{},         event::GoAcceptingInternal{}, AcceptingInternal{});
@@ -153,11 +154,34 @@ void OutgoingCall::startAccepting()
 
 void OutgoingCall::onAccepted()
 {
-    if (m_speechCall) {
-        // Many phones ring without a description and answer in the 200, which the media learn only now.
-        startPipeline();
+    // Many phones ring without a description and answer in the 200, which the media learn only now.
+    startMedia(true);
+    finishAccepting();
+}
+
+/// The door station counts as having accepted, but one that rang without a description gives it only in its 200: the
+/// microphone has nobody to go to until then.
+void OutgoingCall::onAcceptTimeout()
+{
+    startMedia(m_call->getRemoteSdp() != nullptr);
+    finishAccepting();
+}
+
+/// The 200 of a call that counted as accepted before it: a door station after its ringing timed out, or a camera call.
+void OutgoingCall::onLateAnswer()
+{
+    startMedia(true);
+}
+
+void OutgoingCall::startMedia(bool withMicrophone)
+{
+    startPipeline();
+    if (m_speechCall && withMicrophone)
         m_thisCall.localEvent(pipeline::event::PlayAudio{});
-    }
+}
+
+void OutgoingCall::finishAccepting()
+{
     if (!m_call->hasCamera())
         dispatchEvent(call::event::AudioOnlyCall{});
     announceCall();

@@ -25,6 +25,10 @@ private:
     bool isViewOnlyCall();
     void startAccepting();
     void onAccepted();
+    void onAcceptTimeout();
+    void onLateAnswer();
+    void startMedia(bool withMicrophone);
+    void finishAccepting();
     void announceCall();
 
     std::shared_ptr<ISession> m_session;

@@ -70,6 +70,7 @@ void PipelineStm::setup()
     addTransition(PipelineFree{},     Closed{},        PipelineStopping{}, action(&M::stopPipeline));
     addTransition(PipelineFree{},     HangUp{},        PipelineStopping{}, action(&M::stopPipeline));
     addTransition(PipelineBlocked{},  FreePipeline{},  PipelineFree{},     guard(&M::unblock));
+    addTransition(PipelineBlocked{},  StartPipeline{}, PipelineBlocked{},  action(&M::startMedia));
     addTransition(PipelineStopping{}, Shutdown{},      PipelineStopped{},  action(&M::releasePipeline));
     addTransition(PipelineStopping{}, Closed{},        PipelineStopping{}, action(&M::scheduleShutdown));
     addTransition(PipelineStopping{}, Cancelled{},     PipelineStopping{}, action(&M::scheduleShutdown));
@@ -166,9 +167,12 @@ void PipelineStm::onPipelineNotification(const EventSender& sender, IGstPipeline
     // clang-format on
 }
 
+/// The far end's description only tells the pipeline where to send and what to play, so a block does not hold it back:
+/// an answer may come while a camera is being switched.
 void PipelineStm::startMedia(const event::StartPipeline& request)
 {
-    m_pipeline->start(request.remoteSdp);
+    if (m_pipeline)
+        m_pipeline->start(request.remoteSdp);
 }
 
 void PipelineStm::stopPipeline()

@@ -130,6 +130,13 @@ TEST_F(CameraButton, TakesTheCamerasOfARunDuringACall)
     EXPECT_EQ(events<SelectCamera>().at(0).camera, 9);
     post(StartConfigure{}, EndConfigure{}, Released{});
     EXPECT_EQ(look(kCamera), "off 1");
+
+    // A run goes on after the call that it began in.
+    post(Invite{}, VideoPlaying{}, StartConfigure{}, NewCameraElement(7), Released{}, NewCameraElement(4));
+    EXPECT_EQ(look(kCamera), "off 1");
+    post(EndConfigure{});
+    tap(kCamera);
+    EXPECT_EQ(events<CameraCall>().back().camera, 7);
 }
 
 TEST_F(CameraButton, BringsTheCameraIntoACallWithoutOne)
