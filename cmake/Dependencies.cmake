@@ -8,5 +8,5 @@ find_package(spdlog REQUIRED)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(Alsa REQUIRED IMPORTED_TARGET alsa)
-pkg_check_modules(GStreamer REQUIRED IMPORTED_TARGET gstreamer-1.0 gio-2.0)
+pkg_check_modules(GStreamer REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-net-1.0 gio-2.0)
 pkg_check_modules(Osip REQUIRED IMPORTED_TARGET libosip2)

@@ -9,6 +9,7 @@
 #include "uniquefd.h"
 #include "utility.h"
 
+#include <gst/net/gstnetaddressmeta.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -87,15 +88,6 @@ std::optional<unsigned> payloadTypeOf(GstBuffer* buffer)
         (header[1] >= kFirstReport && header[1] <= kLastReport))
         return std::nullopt;
     return header[1] & 0x7F;
-}
-
-GstCaps* onRequestPtMap(GstElement*, guint session, guint payloadType, gpointer)
-{
-    TRACE(Debug) << "PT MAP request!!" << Trace::Value("arg0", session) << Trace::Value("arg1", payloadType);
-    if (payloadType == kVideoPayloadType)
-        return gst_caps_from_string(kVideoCaps);
-    const AudioCodec* codec = findAudioCodec(payloadType);
-    return codec ? gst_caps_from_string(codec->caps) : nullptr;
 }
 
 } // namespace
@@ -203,10 +195,22 @@ GstPadProbeReturn GstPipeline::admitPacket(GstPad*, GstPadProbeInfo* info, gpoin
                                                                                             : GST_PAD_PROBE_DROP;
 }
 
-/// Any thread.
+/// Any thread. The video comes as the answer names it, or as the far end has offered it.
 bool GstPipeline::isAgreed(Session session, unsigned payloadType) const
 {
-    return session == kVideoSession ? payloadType == kVideoPayloadType : m_audioCodecs.load().contains(payloadType);
+    if (session == kVideoSession)
+        return payloadType == kVideoPayloadType || payloadType == m_videoPayloadType;
+    return m_audioCodecs.load().contains(payloadType);
+}
+
+/// On a streaming thread. Only agreed payload types come this far.
+GstCaps* GstPipeline::onRequestPtMap(guint session, guint payloadType) const
+{
+    TRACE(Debug) << "PT MAP request!!" << Trace::Value("arg0", session) << Trace::Value("arg1", payloadType);
+    if (isAgreed(kVideoSession, payloadType))
+        return gst_caps_from_string(kVideoCaps);
+    const AudioCodec* codec = findAudioCodec(payloadType);
+    return codec ? gst_caps_from_string(codec->caps) : nullptr;
 }
 
 GstPipeline::Socket GstPipeline::bindPort(unsigned port)
@@ -260,7 +264,7 @@ void GstPipeline::connectSignals()
     // clang-format off
     connect("pad-added",      +[](GstElement* bin, GstPad* pad, GstPipeline* self) { self->onPadAdded(bin, pad); });
     connect("pad-removed",    +[](GstElement*, GstPad* pad, GstPipeline* self) { self->onPadRemoved(pad); });
-    connect("request-pt-map", &onRequestPtMap);
+    connect("request-pt-map", +[](GstElement*, guint id, guint pt, GstPipeline* self) { return self->onRequestPtMap(id, pt); });
     connect("on-timeout",     +[](GstElement*, guint id, guint ssrc, GstPipeline* self) { self->onTimeout(id, ssrc); });
     connect("on-ssrc-active", +[](GstElement*, guint id, guint ssrc, GstPipeline* self) { self->onSsrcActive(id, ssrc); });
     // clang-format on
@@ -324,17 +328,17 @@ void GstPipeline::offerStream(Session session, GstPad* pad, const std::string& p
 }
 
 template <GstPipeline::Session session>
-GstPadProbeReturn GstPipeline::onStreamPacket(GstPad* pad, GstPadProbeInfo*, gpointer self)
+GstPadProbeReturn GstPipeline::onStreamPacket(GstPad* pad, GstPadProbeInfo* info, gpointer self)
 {
-    return static_cast<GstPipeline*>(self)->choose(session, pad);
+    return static_cast<GstPipeline*>(self)->choose(session, pad, gst_pad_probe_info_get_buffer(info));
 }
 
 /// On the stream's own thread. A stream that takes the bin over loses the packet at hand, which has missed the stream's
 /// format: the new link sends that ahead of the next one.
-GstPadProbeReturn GstPipeline::choose(Session session, GstPad* pad)
+GstPadProbeReturn GstPipeline::choose(Session session, GstPad* pad, GstBuffer* buffer)
 {
     const auto now = StreamChoice::Clock::now();
-    const StreamChoice::Verdict verdict = m_streams[session].onPacket(pad, now);
+    const StreamChoice::Verdict verdict = m_streams[session].onPacket(pad, now, isOwn(session, buffer));
     if (verdict == StreamChoice::Verdict::Pass)
         return GST_PAD_PROBE_OK;
 
@@ -344,6 +348,16 @@ GstPadProbeReturn GstPipeline::choose(Session session, GstPad* pad)
     if (verdict == StreamChoice::Verdict::TakeOver || (awaited && m_streams[session].claim(pad, now, true)))
         linkStream(session, pad, gst::nameOf(pad));
     return GST_PAD_PROBE_DROP;
+}
+
+/// Any thread. The UDP source notes where each packet has come from, and the RTP bin passes that on.
+bool GstPipeline::isOwn(Session session, GstBuffer* buffer) const
+{
+    const Source own = m_ownSources[session];
+    const GstNetAddressMeta* meta = buffer ? gst_buffer_get_net_address_meta(buffer) : nullptr;
+    sockaddr_in from{};
+    return own.port != 0 && meta && g_socket_address_to_native(meta->addr, &from, sizeof from, nullptr) &&
+           from.sin_family == AF_INET && from.sin_addr.s_addr == own.address && from.sin_port == own.port;
 }
 
 /// Needs `m_mutex`.
@@ -471,20 +485,37 @@ void GstPipeline::start(std::shared_ptr<sdp_message> sdp)
     m_remoteAudioRecPort = remote.port;
     m_remoteIPAddress = remote.address.value_or(m_remoteIPAddress);
     m_audioCodecs = remote.codecs;
+    nameFarEnd(readRemoteVideo(*sdp));
 }
 
 void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
 {
-    start(remoteAudioRecPort, remoteIPAddress, AudioCodecs{});
+    start(remoteAudioRecPort, remoteIPAddress, AudioCodecs{}, RemoteVideo{});
 }
 
-void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress, AudioCodecs codecs)
+void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress, AudioCodecs codecs,
+                        RemoteVideo video)
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
-                << Trace::Value("remoteIPAddress", remoteIPAddress);
+                << Trace::Value("remoteIPAddress", remoteIPAddress) << Trace::Value("remoteVideoPort", video.port)
+                << Trace::Value("videoPayloadType", static_cast<unsigned>(video.payloadType));
     m_remoteAudioRecPort = remoteAudioRecPort;
     m_remoteIPAddress = remoteIPAddress;
     m_audioCodecs = codecs;
+    nameFarEnd(video);
+}
+
+/// Where the call's own streams come from: the far end sends from where it receives. A stream from elsewhere still
+/// plays while they are silent.
+void GstPipeline::nameFarEnd(RemoteVideo video)
+{
+    m_videoPayloadType = video.payloadType;
+    const auto sourceAt = [this](int port) {
+        const auto address = port != 0 ? kelo::toSocketAddress(m_remoteIPAddress, port) : std::nullopt;
+        return address ? Source{address->sin_addr.s_addr, address->sin_port} : Source{};
+    };
+    m_ownSources[kVideoSession] = sourceAt(video.port);
+    m_ownSources[kAudioSession] = sourceAt(m_remoteAudioRecPort);
 }
 
 void GstPipeline::accept()

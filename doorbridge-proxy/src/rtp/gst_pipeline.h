@@ -5,6 +5,7 @@
 #include "rtp/guarded_callback.h"
 #include "rtp/igst_pipeline.h"
 #include "rtp/igst_video_bin.h"
+#include "rtp/remote_audio.h"
 #include "rtp/stream_choice.h"
 
 #include <gio/gio.h>
@@ -33,8 +34,9 @@ public:
     void stop() override;
     void start(std::shared_ptr<sdp_message> sdp) override;
     void start(int remoteAudioRecPort, const std::string& remoteIPAddress) override;
-    /// The call plays each of `codecs` and, once accepted, sends the first.
-    void start(int remoteAudioRecPort, const std::string& remoteIPAddress, AudioCodecs codecs);
+    /// The call plays each of `codecs` and, once accepted, sends the first. Its video comes as `video` says, from the
+    /// same address.
+    void start(int remoteAudioRecPort, const std::string& remoteIPAddress, AudioCodecs codecs, RemoteVideo video);
     void accept() override;
     void setCallback(Callback callback) override { m_callback = std::move(callback); }
     /// Counts received audio only.
@@ -52,6 +54,11 @@ private:
     };
     enum PortIndex { kVideoRtp, kVideoRtcp, kAudioRtp, kAudioRtcp, kPortCount };
     enum Session { kVideoSession, kAudioSession, kSessionCount };
+    /// Where a session's own stream comes from, in network order. Port 0 while the far end is unknown.
+    struct Source {
+        std::uint32_t address = 0;
+        std::uint16_t port = 0;
+    };
 
     GstInitStates setupUdpSources();
     static Socket bindPort(unsigned port);
@@ -63,12 +70,15 @@ private:
     template <Session session>
     static GstPadProbeReturn admitPacket(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     bool isAgreed(Session session, unsigned payloadType) const;
+    GstCaps* onRequestPtMap(guint session, guint payloadType) const;
+    void nameFarEnd(RemoteVideo video);
+    bool isOwn(Session session, GstBuffer* buffer) const;
     void onPadAdded(GstElement* rtpBin, GstPad* pad);
     void onPadRemoved(GstPad* pad);
     void offerStream(Session session, GstPad* pad, const std::string& padName);
     template <Session session>
     static GstPadProbeReturn onStreamPacket(GstPad* pad, GstPadProbeInfo* info, gpointer self);
-    GstPadProbeReturn choose(Session session, GstPad* pad);
+    GstPadProbeReturn choose(Session session, GstPad* pad, GstBuffer* buffer);
     void linkStream(Session session, GstPad* pad, const std::string& padName);
     void linkUdpSource(GstPad* pad);
     void linkVideo(GstPad* pad, const std::string& padName);
@@ -102,6 +112,8 @@ private:
     std::string m_remoteIPAddress;
     int m_remoteAudioRecPort = 0;
     std::atomic<AudioCodecs> m_audioCodecs;
+    std::atomic<std::uint8_t> m_videoPayloadType = RemoteVideo::kNone; ///< what the far end gives H.264
+    std::array<std::atomic<Source>, kSessionCount> m_ownSources;
     std::array<StreamChoice, kSessionCount> m_streams;
     std::atomic<bool> m_audioPlaying = false;
     std::atomic<std::uint32_t> m_rtpVideoSSRC = 0;

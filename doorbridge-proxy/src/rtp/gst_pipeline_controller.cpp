@@ -55,7 +55,7 @@ public:
             break;
         case PipelineMessageType::Start:
             m_pipeline->start(message.remoteAudioRecPort, std::string(address, strnlen(address, sizeof address)),
-                              message.audioCodecs);
+                              message.audioCodecs, {message.remoteVideoPort, message.videoPayloadType});
             break;
         case PipelineMessageType::Stop:
             stop();
@@ -109,20 +109,23 @@ void GstPipelineController::start(std::shared_ptr<sdp_message> sdp)
         return;
     TRACE(Info) << "start pipeline.";
     const RemoteAudio remote = readRemoteAudio(*sdp);
-    sendStart(remote.port, remote.address.value_or(""), remote.codecs);
+    sendStart(remote.port, remote.address.value_or(""), remote.codecs, readRemoteVideo(*sdp));
 }
 
 void GstPipelineController::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
                 << Trace::Value("remoteIPAddress", remoteIPAddress);
-    sendStart(remoteAudioRecPort, remoteIPAddress, AudioCodecs{});
+    sendStart(remoteAudioRecPort, remoteIPAddress, AudioCodecs{}, RemoteVideo{});
 }
 
-void GstPipelineController::sendStart(int port, const std::string& address, AudioCodecs codecs)
+void GstPipelineController::sendStart(int port, const std::string& address, AudioCodecs codecs, RemoteVideo video)
 {
-    PipelineMessage message{
-        .messageType = PipelineMessageType::Start, .remoteAudioRecPort = port, .audioCodecs = codecs};
+    PipelineMessage message{.messageType = PipelineMessageType::Start,
+                            .remoteAudioRecPort = port,
+                            .audioCodecs = codecs,
+                            .videoPayloadType = video.payloadType,
+                            .remoteVideoPort = video.port};
     address.copy(message.remoteIPAddress, sizeof message.remoteIPAddress);
     send(message);
 }

@@ -59,9 +59,10 @@ public:
     virtual void stop() = 0;
 
     /// Notes where `accept` will send to, and which G.711 laws the call plays and sends (those of the first audio
-    /// medium, as the panel's answer names them). An empty `sdp` does nothing.
+    /// medium, as the panel's answer names them). The far end's streams are those that come from the ports of its
+    /// media, and its video comes as 103 or under the type that it gives H.264. An empty `sdp` does nothing.
     virtual void start(std::shared_ptr<sdp_message> sdp) = 0;
-    /// The call speaks µ-law alone.
+    /// The call speaks µ-law alone, and its video comes as 103 alone.
     virtual void start(int remoteAudioRecPort, const std::string& remoteIPAddress) = 0;
 
     /// Starts to send the microphone.

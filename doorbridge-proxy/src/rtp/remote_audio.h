@@ -21,4 +21,15 @@ struct RemoteAudio {
 /// it has none.
 RemoteAudio readRemoteAudio(const sdp_message& sdp);
 
+/// Where the far end sends its video from, at the address of its audio, and the payload type that it gives H.264.
+struct RemoteVideo {
+    static constexpr std::uint8_t kNone = 0xFF;
+
+    int port = 0;
+    std::uint8_t payloadType = kNone;
+};
+
+/// The port of the first video medium, and the first of its formats that it maps to H.264, if that is a dynamic one.
+RemoteVideo readRemoteVideo(const sdp_message& sdp);
+
 } // namespace ruv

@@ -2,14 +2,18 @@
 
 namespace ruv {
 
-StreamChoice::Verdict StreamChoice::onPacket(const void* pad, Clock::time_point now)
+StreamChoice::Verdict StreamChoice::onPacket(const void* pad, Clock::time_point now, bool own)
 {
     const std::lock_guard lock(m_mutex);
     if (pad == m_chosen) {
         m_lastPacket = now;
+        m_chosenIsStranger = !own;
         return Verdict::Pass;
     }
-    return claimLocked(pad, now, false) ? Verdict::TakeOver : Verdict::Drop;
+    if (!claimLocked(pad, now, own && m_chosenIsStranger))
+        return Verdict::Drop;
+    m_chosenIsStranger = !own;
+    return Verdict::TakeOver;
 }
 
 bool StreamChoice::claim(const void* pad, Clock::time_point now, bool awaited)
@@ -25,12 +29,13 @@ void StreamChoice::forget(const void* pad)
         m_chosen = nullptr;
 }
 
-bool StreamChoice::claimLocked(const void* pad, Clock::time_point now, bool awaited)
+bool StreamChoice::claimLocked(const void* pad, Clock::time_point now, bool atOnce)
 {
-    if (m_chosen && now - m_lastPacket < kTakeOver && !awaited)
+    if (m_chosen && now - m_lastPacket < kTakeOver && !atOnce)
         return false;
     m_chosen = pad;
     m_lastPacket = now;
+    m_chosenIsStranger = false; // until its packets tell
     return true;
 }
 

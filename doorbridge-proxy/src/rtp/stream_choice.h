@@ -9,7 +9,8 @@ namespace ruv {
 /// for its source and payload type. The stream that has the bin keeps it while it brings packets; another takes it
 /// over once the bin's stream has been silent for `kTakeOver`, or at once when the panel awaits it. So a sender that
 /// restarts, or returns to a source of before, is followed, and a second sender does not take the picture and the sound
-/// away. Any thread.
+/// away. The call's own stream, which comes from where the far end's description says, takes the bin at once from a
+/// stream that comes from elsewhere: a sender that has gone on from an earlier call does not keep it. Any thread.
 class StreamChoice {
 public:
     using Clock = std::chrono::steady_clock;
@@ -23,8 +24,8 @@ public:
         TakeOver, ///< the packet's stream is now the chosen one; the bin is to be linked to it
     };
 
-    /// A packet of the stream `pad` at `now`.
-    Verdict onPacket(const void* pad, Clock::time_point now);
+    /// A packet of the stream `pad` at `now`; `own` if it comes from where the call's own stream does.
+    Verdict onPacket(const void* pad, Clock::time_point now, bool own);
 
     /// Whether the new stream `pad` takes the bin at once: if it is `awaited`, or the bin's stream has gone quiet. If
     /// so, it is now the chosen one.
@@ -34,11 +35,12 @@ public:
     void forget(const void* pad);
 
 private:
-    bool claimLocked(const void* pad, Clock::time_point now, bool awaited);
+    bool claimLocked(const void* pad, Clock::time_point now, bool atOnce);
 
     std::mutex m_mutex;
     const void* m_chosen = nullptr;
     Clock::time_point m_lastPacket;
+    bool m_chosenIsStranger = false; ///< its latest packet has come from elsewhere than the call's own stream
 };
 
 } // namespace ruv

@@ -32,6 +32,7 @@ protected:
         Colour colour;
         int width = 320;
         unsigned ssrc = 1111; ///< also the source port: a stream is only taken from where it began
+        int payloadType = 103;
     };
 
     void start(std::unique_ptr<IGstPipeline> made)
@@ -50,9 +51,10 @@ protected:
         return fmt::format("videotestsrc is-live=true pattern=ball background-color={} "
                            "! video/x-raw,format=I420,width={},height=240,framerate=25/1 "
                            "! x264enc tune=zerolatency speed-preset=ultrafast threads=1 key-int-max=10 "
-                           "! rtph264pay pt=103 config-interval=-1 ssrc={} seqnum-offset={} "
+                           "! rtph264pay pt={} config-interval=-1 ssrc={} seqnum-offset={} "
                            "! udpsink host=127.0.0.1 port={} bind-port={}",
-                           background, shown.width, shown.ssrc, m_sequence += 10000, kPorts.videoPort, shown.ssrc);
+                           background, shown.width, shown.payloadType, shown.ssrc, m_sequence += 10000,
+                           kPorts.videoPort, shown.ssrc);
     }
 
     /// Replaces the audio sender by one with a stream of its own.

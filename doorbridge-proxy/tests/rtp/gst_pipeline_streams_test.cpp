@@ -72,10 +72,47 @@ TEST_P(Laws, PlaysEachAgreedLawAndSendsTheFirst)
     }
 }
 
+// A gateway that offers H.264 under a type of its own may send it so, whatever number the answer names.
+class Offers : public Laws {};
+
+INSTANTIATE_TEST_SUITE_P(In, Offers, testing::Values(Host::ThisProcess, Host::Child),
+                         [](const auto& info) { return info.param == Host::Child ? "Child" : "ThisProcess"; });
+
+TEST_P(Offers, ShowH264UnderTheOfferedTypeAndDropKeysAndOtherVideo)
+{
+    constexpr int kOffered = 96;
+    constexpr std::uint8_t kTelephoneEvent = 101;
+    constexpr std::uint8_t kOtherVideo = 97;
+    start(make());
+    // What comes before the panel has read the offer is not agreed yet.
+    show({Colour::Red, 320, 1111, kOffered});
+    Voice gateway(5000, 5000, 440);
+    ASSERT_TRUE(hardware.listen("calldevice").awaitTone(440));
+
+    const auto begin = std::chrono::steady_clock::now();
+    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n",
+                                  "m=audio 5000 RTP/AVP 0 101\r\nm=video 1111 RTP/AVP 97 "
+                                  "96\r\na=rtpmap:97 VP8/90000\r\na=rtpmap:96 H264/90000\r\n"));
+    EXPECT_TRUE(hardware.awaitColour(Colour::Red));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 500ms);
+    EXPECT_TRUE(hardware.awaitMovingPicture());
+
+    gateway.interject(kTelephoneEvent, 10, 4);
+    test::UdpSender(6000).send(test::kPorts.videoPort, test::rtpPacket(kOtherVideo, 0, 0, 6000, std::string(100, 'x')));
+    ASSERT_TRUE(test::eventually([&] { return gateway.hasInterjected(); }));
+    EXPECT_TRUE(hardware.listen("calldevice").awaitTone(440));
+    EXPECT_TRUE(sees(Colour::Red));
+    EXPECT_EQ(events.count(AUDIO_RELINK), 0);
+    EXPECT_EQ(events.count(VIDEO_RELINK), 0);
+    EXPECT_EQ(trace.count("Received new pad  recv_rtp_src_"), 2);
+    hangUp();
+}
+
 class Streams : public test::Call {
 protected:
     void SetUp() override
     {
+        ownVoice.emplace(5000, 5000, 440);
         start(std::make_unique<ruv::GstPipeline>(test::kPorts));
         show({Colour::Red});
         ASSERT_TRUE(sees(Colour::Red));
@@ -104,7 +141,7 @@ protected:
         return test::eventually([&] { return trace.count(pad) > 0; });
     }
 
-    std::optional<Voice> ownVoice{std::in_place, 5000, 5000, 440};
+    std::optional<Voice> ownVoice;
     std::unique_ptr<test::Process> stray;
 };
 
@@ -157,6 +194,91 @@ TEST_F(Streams, KeepTheirOwnSourceWhileASecondOneSends)
     EXPECT_TRUE(seesAgain(Colour::Red));
     EXPECT_TRUE(hears(440));
     EXPECT_EQ(events.count(VIDEO_RELINK), 0);
+}
+
+/// A call whose description names where its streams come from, before any of them sends. The call's own streams are
+/// those of `Streams`; a stray sender uses other ports of the same address.
+class Sources : public Streams {
+protected:
+    void SetUp() override { start(std::make_unique<ruv::GstPipeline>(test::kPorts)); }
+
+    void describe(int audioPort = 5000, int videoPort = 1111) const
+    {
+        pipeline->start(
+            test::makeSdp("c=IN IP4 127.0.0.1\r\n", fmt::format("m=audio {} RTP/AVP 0\r\nm=video {} RTP/AVP "
+                                                                "103\r\n",
+                                                                audioPort, videoPort)));
+    }
+
+    void strayBegins()
+    {
+        send(stray, cameraOf({Colour::Green, 320, 2222}));
+        strayVoice.emplace(5002, 5002, 1000);
+    }
+
+    std::optional<Voice> strayVoice;
+};
+
+// A stream of an earlier call that its sender has not yet stopped, say.
+TEST_F(Sources, OfTheCallTakeTheBinFromAStraySenderThatWasFirst)
+{
+    strayBegins();
+    ASSERT_TRUE(hardware.listen("calldevice").awaitTone(1000));
+    ASSERT_TRUE(sees(Colour::Green));
+
+    describe();
+    ownVoice.emplace(5000, 5000, 440);
+    show({Colour::Red});
+    EXPECT_TRUE(hears(440));
+    EXPECT_TRUE(sees(Colour::Red));
+    EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
+}
+
+TEST_F(Sources, OfTheCallKeepTheBinFromALateStrayAndTakeItBackAsTheyReturn)
+{
+    describe();
+    ownVoice.emplace(5000, 5000, 440);
+    show({Colour::Red});
+    ASSERT_TRUE(hardware.listen("calldevice").awaitTone(440));
+    ASSERT_TRUE(sees(Colour::Red));
+
+    strayBegins();
+    ASSERT_TRUE(hasNewStream("0", 2222));
+    ASSERT_TRUE(hasNewStream("1", 5002));
+    EXPECT_TRUE(hears(440));
+    EXPECT_TRUE(seesAgain(Colour::Red));
+
+    // While the call's own streams pause, the stray has the bin.
+    ownVoice.reset();
+    camera->signal(SIGSTOP);
+    EXPECT_TRUE(hears(1000));
+    EXPECT_TRUE(seesAgain(Colour::Green));
+    ownVoice.emplace(5000, 5001, 440);
+    camera->signal(SIGCONT);
+    EXPECT_TRUE(hears(440));
+    EXPECT_TRUE(seesAgain(Colour::Red));
+
+    stray.reset();
+    strayVoice.reset();
+    EXPECT_TRUE(hears(440));
+    EXPECT_TRUE(seesAgain(Colour::Red));
+    EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
+}
+
+// It is no own stream, and the call is shown as before: the stream that was first keeps the bin.
+TEST_F(Sources, OfASenderThatSendsFromOtherPortsThanItNamesArePlayed)
+{
+    describe(7000, 9000);
+    ownVoice.emplace(5000, 5000, 440);
+    show({Colour::Red});
+    ASSERT_TRUE(hardware.listen("calldevice").awaitTone(440));
+    ASSERT_TRUE(sees(Colour::Red));
+
+    strayBegins();
+    ASSERT_TRUE(hasNewStream("0", 2222));
+    ASSERT_TRUE(hasNewStream("1", 5002));
+    EXPECT_TRUE(hears(440));
+    EXPECT_TRUE(seesAgain(Colour::Red));
 }
 
 } // namespace

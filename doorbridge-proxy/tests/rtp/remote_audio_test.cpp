@@ -56,6 +56,32 @@ TEST(RemoteAudio, HasTheLawsOfTheFirstAudioInItsOrder)
     }
 }
 
+// H.264 as the far end offers it: under a dynamic type that the first video maps to it.
+TEST(RemoteVideo, IsTheFirstVideoPortAndItsTypeForH264)
+{
+    constexpr std::uint8_t kNone = ruv::RemoteVideo::kNone;
+    const std::string audio = "m=audio 7000 RTP/AVP 0\r\n";
+    const struct {
+        std::string media;
+        int port;
+        std::uint8_t payloadType;
+    } cases[] = {
+        {audio + "m=video 9000 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n", 9000, 96},
+        {"m=video 9000 RTP/AVP 103\r\na=rtpmap:103 h264/90000\r\nm=video 9002 RTP/AVP 96\r\n", 9000, 103},
+        {"m=video 9000 RTP/AVP 97 98\r\na=rtpmap:97 VP8/90000\r\na=rtpmap:98 H264/90000\r\n", 9000, 98},
+        {"m=video 9000 RTP/AVP 97\r\na=rtpmap:97 H264/9000\r\na=rtpmap:9 H264/90000\r\n", 9000, kNone},
+        {"m=video 9000 RTP/AVP 34\r\na=rtpmap:34 H264/90000\r\n", 9000, kNone},
+        {"m=video 9000 RTP/AVP 96\r\n", 9000, kNone},
+        {audio + "a=rtpmap:96 H264/90000\r\n", 0, kNone},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.media);
+        const ruv::RemoteVideo video = ruv::readRemoteVideo(*test::makeSdp("", each.media));
+        EXPECT_EQ(video.port, each.port);
+        EXPECT_EQ(video.payloadType, each.payloadType);
+    }
+}
+
 TEST(RemoteAudio, HasNoAddressInAnEmptyDescription)
 {
     EXPECT_EQ(ruv::readRemoteAudio(sdp_message{}).address, std::nullopt);

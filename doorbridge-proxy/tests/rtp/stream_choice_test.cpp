@@ -26,7 +26,39 @@ TEST(StreamChoice, KeepsTheFlowingStreamAndFollowsOneThatFlowsAfterASilence)
     StreamChoice choice;
     for (const auto& each : packets) {
         SCOPED_TRACE(each.at.count());
-        EXPECT_EQ(choice.onPacket(each.stream, start + each.at), each.verdict);
+        EXPECT_EQ(choice.onPacket(each.stream, start + each.at, false), each.verdict);
+    }
+}
+
+// The own stream comes from where the far end's description says; the others are strangers.
+TEST(StreamChoice, GivesTheOwnStreamTheBinWheneverItFlows)
+{
+    const int own = 3;
+    const StreamChoice::Clock::time_point start;
+    const struct {
+        std::chrono::milliseconds at;
+        const int* stream;
+        StreamChoice::Verdict verdict;
+    } packets[] = {
+        // A stranger that was first gives way at once.
+        {0ms, &kFirst, TakeOver},
+        {20ms, &kFirst, Pass},
+        {40ms, &own, TakeOver},
+        {60ms, &kFirst, Drop},
+        // One that comes after waits for a silence of the own one, which takes the bin back when it returns.
+        {80ms, &own, Pass},
+        {100ms, &kSecond, Drop},
+        {379ms, &kSecond, Drop},
+        {380ms, &kSecond, TakeOver},
+        {400ms, &kFirst, Drop},
+        {420ms, &own, TakeOver},
+        {440ms, &kSecond, Drop},
+        {460ms, &own, Pass},
+    };
+    StreamChoice choice;
+    for (const auto& each : packets) {
+        SCOPED_TRACE(each.at.count());
+        EXPECT_EQ(choice.onPacket(each.stream, start + each.at, each.stream == &own), each.verdict);
     }
 }
 
@@ -37,10 +69,10 @@ TEST(StreamChoice, GivesANewStreamTheBinWhenAwaitedOrWhenNoneFlows)
     EXPECT_TRUE(choice.claim(&kFirst, start, false));
     EXPECT_FALSE(choice.claim(&kSecond, start + 100ms, false));
     EXPECT_TRUE(choice.claim(&kSecond, start + 100ms, true));
-    EXPECT_EQ(choice.onPacket(&kFirst, start + 120ms), Drop);
+    EXPECT_EQ(choice.onPacket(&kFirst, start + 120ms, false), Drop);
 
     choice.forget(&kFirst);
-    EXPECT_EQ(choice.onPacket(&kSecond, start + 140ms), Pass);
+    EXPECT_EQ(choice.onPacket(&kSecond, start + 140ms, false), Pass);
     choice.forget(&kSecond);
     EXPECT_TRUE(choice.claim(&kFirst, start + 160ms, false));
 }
