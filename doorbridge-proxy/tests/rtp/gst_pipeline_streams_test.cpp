@@ -90,9 +90,10 @@ TEST_P(Offers, ShowH264UnderTheOfferedTypeAndDropKeysAndOtherVideo)
     ASSERT_TRUE(hardware.listen("calldevice").awaitTone(440));
 
     const auto begin = std::chrono::steady_clock::now();
-    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n",
-                                  "m=audio 5000 RTP/AVP 0 101\r\nm=video 1111 RTP/AVP 97 "
-                                  "96\r\na=rtpmap:97 VP8/90000\r\na=rtpmap:96 H264/90000\r\n"));
+    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0 101\r\n"
+                                                            "m=video 1111 RTP/AVP 97 96\r\n"
+                                                            "a=rtpmap:97 VP8/90000\r\n"
+                                                            "a=rtpmap:96 H264/90000\r\n"));
     EXPECT_TRUE(hardware.awaitColour(Colour::Red));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 500ms);
     EXPECT_TRUE(hardware.awaitMovingPicture());
@@ -204,10 +205,9 @@ protected:
 
     void describe(int audioPort = 5000, int videoPort = 1111) const
     {
-        pipeline->start(
-            test::makeSdp("c=IN IP4 127.0.0.1\r\n", fmt::format("m=audio {} RTP/AVP 0\r\nm=video {} RTP/AVP "
-                                                                "103\r\n",
-                                                                audioPort, videoPort)));
+        const std::string media =
+            fmt::format("m=audio {} RTP/AVP 0\r\nm=video {} RTP/AVP 103\r\n", audioPort, videoPort);
+        pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", media));
     }
 
     void strayBegins()
