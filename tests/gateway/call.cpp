@@ -27,7 +27,7 @@ void Dialog::place(const Addressing& addressing)
     m_sip.request(text, [this](const SipMessage& response) { handleInviteResponse(response); });
 }
 
-void Dialog::take(const SipMessage& invite, Pickup pickup)
+void Dialog::take(const SipMessage& invite, Pickup pickup, AnswerShape shape)
 {
     m_progress.invite = invite;
     m_addressing = {invite.contactUri, invite.to + ";tag=" + m_tag, invite.from, invite.callId};
@@ -40,10 +40,13 @@ void Dialog::take(const SipMessage& invite, Pickup pickup)
         return end(CallProgress::GatewayEnded);
     }
 
-    respondToInvite(180, contact(true));
-    m_progress.rang = true;
-    if (m_clip)
-        m_media->showVideo(*m_clip);
+    if (shape != AnswerShape::NoRinging) {
+        const bool hasSdp = shape == AnswerShape::SdpInRinging;
+        respondToInvite(180, contact(hasSdp));
+        m_progress.rang = true;
+        if (hasSdp)
+            startPicture();
+    }
     if (pickup == Pickup::Answers)
         answer();
 }
@@ -74,6 +77,8 @@ void Dialog::answer()
         return;
     respondToInvite(200, contact(true));
     m_progress.answered = true;
+    if (!m_showsPicture)
+        startPicture();
     m_media->startVoice();
 }
 
@@ -104,7 +109,7 @@ void Dialog::reinvite()
 void Dialog::showVideo(Clip clip)
 {
     m_clip = clip;
-    if (m_progress.rang)
+    if (m_showsPicture)
         m_media->showVideo(clip);
 }
 
@@ -115,8 +120,8 @@ void Dialog::handleInviteResponse(const SipMessage& response)
         if (!std::exchange(m_mayCancel, true) && isGivenUp)
             sendCancel();
         takeSdp(response);
-        if (response.status == 180 && !std::exchange(m_progress.rang, true) && m_clip)
-            m_media->showVideo(*m_clip);
+        if (response.status == 180 && !std::exchange(m_progress.rang, true))
+            startPicture();
         return;
     }
 
@@ -148,6 +153,13 @@ void Dialog::takeSdp(const SipMessage& message)
         m_progress.panelSdp = message.body;
         m_media->setPeers(*peers);
     }
+}
+
+void Dialog::startPicture()
+{
+    m_showsPicture = true;
+    if (m_clip)
+        m_media->showVideo(*m_clip);
 }
 
 void Dialog::respondToInvite(int status, const Content& content)

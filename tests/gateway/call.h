@@ -13,6 +13,14 @@ enum class Pickup {
     Stalls, ///< never gets beyond 100 Trying
 };
 
+/// Where the gateway's SDP goes when it answers the panel's INVITE. Its picture starts with the SDP, its voice with the
+/// 200.
+enum class AnswerShape {
+    SdpInRinging, ///< a 180 with SDP, and the 200 with it again
+    SdpInAnswer,  ///< a 180 without SDP, and the 200 with it
+    NoRinging,    ///< no 180: the 200 with SDP is all
+};
+
 /// How far a call has come, whoever placed it.
 struct CallProgress {
     enum End {
@@ -35,14 +43,15 @@ struct CallProgress {
     End end = None;
 };
 
-/// The gateway's end of one call. The picture starts with the ringing, the voice with the answer.
+/// The gateway's end of one call. The picture starts with the ringing, or with the gateway's SDP if the panel called;
+/// the voice with the answer.
 class Dialog {
 public:
     /// No clip: no camera.
     Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip);
 
     void place(const Addressing& addressing);
-    void take(const SipMessage& invite, Pickup pickup);
+    void take(const SipMessage& invite, Pickup pickup, AnswerShape shape);
     /// Any later request with this call's id.
     void handleRequest(const SipMessage& request);
 
@@ -59,6 +68,7 @@ private:
     void handleInviteResponse(const SipMessage& response);
     void acknowledge(const SipMessage& response);
     void takeSdp(const SipMessage& message);
+    void startPicture();
     void respondToInvite(int status, const Content& content = {});
     void sendCancel();
     void sendBye();
@@ -73,6 +83,7 @@ private:
     std::string m_tag = uniqueToken();
     int m_sequence = 0;
     bool m_mayCancel = false;
+    bool m_showsPicture = false;
 };
 
 /// A test's view of a call; it must not outlive the gateway. Every `await` throws when its patience is over.

@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kPcmu = 0;
-constexpr int kH264 = 103;
 constexpr auto kPacketTime = 20ms;
 constexpr int kSamplesPerPacket = 160;
 constexpr auto kFrameTime = 40ms;
@@ -33,6 +31,7 @@ constexpr int kAccessUnitDelimiter = 9;
 constexpr int kFragmentationUnit = 28;
 
 constexpr int kMuLawBias = 0x84;
+constexpr int kALawToggles = 0x55;
 
 char toMuLaw(int sample)
 {
@@ -46,6 +45,24 @@ int fromMuLaw(char byte)
     const int bits = ~byte & 0xFF;
     const int magnitude = ((((bits & 0x0F) << 3) + kMuLawBias) << (bits >> 4 & 7)) - kMuLawBias;
     return bits & 0x80 ? -magnitude : magnitude;
+}
+
+/// The sign bit is set for what is not negative, and the magnitude has 12 bits.
+char toALaw(int sample)
+{
+    const unsigned magnitude = std::min(std::abs(sample), 0x7FFF) >> 3;
+    const int exponent = std::max(static_cast<int>(std::bit_width(magnitude)) - 5, 0);
+    const unsigned mantissa = magnitude >> std::max(exponent, 1) & 0x0F;
+    return static_cast<char>(((sample < 0 ? 0 : 0x80) | exponent << 4 | mantissa) ^ kALawToggles);
+}
+
+int fromALaw(char byte)
+{
+    const int bits = (byte & 0xFF) ^ kALawToggles;
+    const int exponent = bits >> 4 & 7;
+    const int step = ((bits & 0x0F) << 4) + (exponent == 0 ? 8 : 0x108);
+    const int magnitude = exponent > 1 ? step << (exponent - 1) : step;
+    return bits & 0x80 ? magnitude : -magnitude;
 }
 
 std::string bigEndian(std::uint32_t value, int byteCount)
@@ -94,11 +111,12 @@ int toneSample(int hz, long index)
     return static_cast<int>(16384 * std::sin(2 * std::numbers::pi * hz * (index % kSampleRateHz) / kSampleRateHz));
 }
 
-Media::Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort)
+Media::Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort, PayloadTypes payloadTypes)
     : m_loop(loop), m_faults(faults), m_audioPort(audioPort),
-      m_random(faults.seed + audioPort), m_audio{network.openUdp({kGatewayAddress, audioPort}), kPcmu,
+      m_random(faults.seed + audioPort), m_audio{network.openUdp({kGatewayAddress, audioPort}), payloadTypes.audio,
                                                  static_cast<std::uint32_t>(m_random())},
-      m_video{network.openUdp({kGatewayAddress, audioPort + 2}), kH264, static_cast<std::uint32_t>(m_random())}
+      m_video{network.openUdp({kGatewayAddress, audioPort + 2}), payloadTypes.video,
+              static_cast<std::uint32_t>(m_random())}
 {
     m_loop.watch(m_audio.socket->fd(), [this] { listen(); });
 }
@@ -106,9 +124,10 @@ Media::Media(EventLoop& loop, const Network& network, const Faults& faults, int 
 std::string Media::sdp() const
 {
     return fmt::format("v=0\r\no=gateway 1 1 IN IP4 {0}\r\ns=call\r\nc=IN IP4 {0}\r\nt=0 0\r\n"
-                       "m=audio {1} RTP/AVP {2}\r\na=rtpmap:{2} PCMU/8000\r\n"
-                       "m=video {3} RTP/AVP {4}\r\na=rtpmap:{4} H264/90000\r\na=fmtp:{4} packetization-mode=1\r\n",
-                       kGatewayAddress, m_audioPort, kPcmu, m_audioPort + 2, kH264);
+                       "m=audio {1} RTP/AVP {2}\r\na=rtpmap:{2} {3}/8000\r\n"
+                       "m=video {4} RTP/AVP {5}\r\na=rtpmap:{5} H264/90000\r\na=fmtp:{5} packetization-mode=1\r\n",
+                       kGatewayAddress, m_audioPort, m_audio.payloadType,
+                       m_audio.payloadType == kPcma ? "PCMA" : "PCMU", m_audioPort + 2, m_video.payloadType);
 }
 
 void Media::showVideo(Clip clip)
@@ -179,8 +198,9 @@ void Media::sendVoice(Clock::time_point due)
     if (m_stopped)
         return;
     std::string payload;
+    const auto encode = m_audio.payloadType == kPcma ? toALaw : toMuLaw;
     for (int i = 0; i < kSamplesPerPacket; ++i)
-        payload += toMuLaw(toneSample(kVoiceHz, m_audio.timestamp + i));
+        payload += encode(toneSample(kVoiceHz, m_audio.timestamp + i));
     sendPacket(m_audio, m_peers.audio, payload, m_audio.timestamp == 0);
     m_audio.timestamp += kSamplesPerPacket;
     m_loop.at(due + kPacketTime, [this, due] { sendVoice(due + kPacketTime); });
@@ -201,10 +221,14 @@ void Media::listen()
         ++m_microphone.packets;
         m_microphone.sourcePort = packet->source.port;
         m_microphone.latest = Clock::now();
-        if (packet->bytes.size() < kRtpHeaderBytes || (packet->bytes[1] & 0x7F) != kPcmu)
+        if (packet->bytes.size() < kRtpHeaderBytes)
             continue;
+        m_microphone.payloadType = packet->bytes[1] & 0x7F;
+        if (m_microphone.payloadType != kPcmu && m_microphone.payloadType != kPcma)
+            continue;
+        const auto decode = m_microphone.payloadType == kPcma ? fromALaw : fromMuLaw;
         for (const char byte : packet->bytes.substr(kRtpHeaderBytes))
-            m_heard.push_back(fromMuLaw(byte));
+            m_heard.push_back(decode(byte));
         while (m_heard.size() > kHeardSamples)
             m_heard.pop_front();
     }

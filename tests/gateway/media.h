@@ -12,24 +12,34 @@ inline constexpr int kSampleRateHz = 8000;
 /// What the far end of every call says.
 inline constexpr int kVoiceHz = 440;
 
+inline constexpr int kPcmu = 0;
+inline constexpr int kPcma = 8;
+
+/// What the gateway offers, answers and sends. `gateway.setPayloadTypes({.audio = kPcma});`
+struct PayloadTypes {
+    int audio = kPcmu; ///< the G.711 law: `kPcmu` or `kPcma`
+    int video = 103;   ///< of H.264
+};
+
 /// At half the full scale.
 int toneSample(int hz, long index);
 
 /// What has arrived at a call's audio port.
 struct Microphone {
     int packets = 0;
-    int sourcePort = 0; ///< of the latest packet
+    int sourcePort = 0;   ///< of the latest packet
+    int payloadType = -1; ///< of the latest packet
     Clock::time_point latest;
-    /// The pitch of the last fifth of a second of PCMU; 0 if that was silent, or if there was less.
+    /// The pitch of the last fifth of a second of G.711, of either law; 0 if that was silent, or if there was less.
     int hz = 0;
 };
 
-/// One call's RTP: a PCMU tone and an H.264 clip towards the panel, and an ear for its microphone.
+/// One call's RTP: a G.711 tone and an H.264 clip towards the panel, and an ear for its microphone.
 /// The loop must have stopped before it is destroyed.
 class Media {
 public:
     /// Takes `audioPort` and the port two above it.
-    Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort);
+    Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort, PayloadTypes payloadTypes = {});
 
     /// The gateway's offer or answer.
     std::string sdp() const;

@@ -5,12 +5,25 @@
 #include "utility.h"
 
 #include <fmt/format.h>
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 namespace {
 
 using namespace test;
 using namespace test::gateway;
+using testing::HasSubstr;
+
+constexpr int kPanelVideoPort = 11500;
+constexpr int kEchoPort = 10600;
+
+/// The GStreamer elements of one G.711 law.
+struct Law {
+    const char* encoding;
+    const char* rtp;
+    const char* codec;
+};
+constexpr Law kMuLaw{"PCMU", "pcmu", "mulaw"};
+constexpr Law kALaw{"PCMA", "pcma", "alaw"};
 
 Process launch(const std::string& pipeline)
 {
@@ -33,6 +46,17 @@ protected:
         return call;
     }
 
+    /// Sends what the panel's audio port gets back to the gateway's, decoded and encoded again, from `kEchoPort`.
+    static Process echo(const Call& call, Law law)
+    {
+        const Peer ear = MediaPeers::parse(call.progress().invite.body).value().audio;
+        return launch(
+            fmt::format("udpsrc port=10500 caps=application/x-rtp,media=audio,clock-rate=8000,encoding-name={0} "
+                        "! rtp{1}depay ! {2}dec ! {2}enc ! rtp{1}pay ! udpsink sync=false bind-port={3} "
+                        "host={4} port={5}",
+                        law.encoding, law.rtp, law.codec, kEchoPort, ear.address, ear.port));
+    }
+
     SimulatedGateway gateway;
     UdpSocket panel{{kPanelAddress, kSipPort}};
 };
@@ -53,19 +77,33 @@ TEST_F(GatewayMedia, HearsItsOwnVoiceEchoedUntilTheCableIsPulled)
     const Call call = answeredCall();
     EXPECT_EQ(call.microphone().packets, 0);
 
-    const Peer ear = MediaPeers::parse(call.progress().invite.body).value().audio;
-    const Process echo = launch(fmt::format(
-        "udpsrc port=10500 caps=application/x-rtp,media=audio,clock-rate=8000,encoding-name=PCMU "
-        "! rtppcmudepay ! mulawdec ! mulawenc ! rtppcmupay ! udpsink sync=false bind-port=10600 host={} port={}",
-        ear.address, ear.port));
+    const Process loop = echo(call, kMuLaw);
     ASSERT_TRUE(call.hearsMicrophone());
     EXPECT_TRUE(eventually([&] { return std::abs(call.microphone().hz - kVoiceHz) <= 5; }));
-    EXPECT_EQ(call.microphone().sourcePort, 10600);
+    EXPECT_EQ(call.microphone().sourcePort, kEchoPort);
 
     gateway.setLinkUp(false);
     EXPECT_TRUE(call.microphoneFallsSilent());
     gateway.setLinkUp(true);
     EXPECT_TRUE(call.hearsMicrophone());
+}
+
+TEST_F(GatewayMedia, SpeaksALawAndSendsVideoUnderThePayloadTypeItOffers)
+{
+    gateway.setPayloadTypes({.audio = kPcma, .video = 96});
+    const UdpSocket screen({kPanelAddress, kPanelVideoPort});
+    const Call call = answeredCall();
+    EXPECT_THAT(call.progress().invite.body, HasSubstr(" RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n"));
+    EXPECT_THAT(call.progress().invite.body, HasSubstr(" RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"));
+
+    const Process loop = echo(call, kALaw);
+    ASSERT_TRUE(call.hearsMicrophone());
+    EXPECT_TRUE(eventually([&] { return std::abs(call.microphone().hz - kVoiceHz) <= 5; }));
+    EXPECT_EQ(call.microphone().payloadType, kPcma);
+
+    std::optional<Datagram> packet;
+    ASSERT_TRUE(eventually([&] { return (packet = screen.receive()).has_value(); }));
+    EXPECT_EQ(packet->bytes.at(1) & 0x7F, 96);
 }
 
 } // namespace

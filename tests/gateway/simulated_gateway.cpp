@@ -139,6 +139,16 @@ void SimulatedGateway::setPickup(Pickup pickup)
     m_loop.locked([&] { m_pickup = pickup; });
 }
 
+void SimulatedGateway::setAnswerShape(AnswerShape shape)
+{
+    m_loop.locked([&] { m_answerShape = shape; });
+}
+
+void SimulatedGateway::setPayloadTypes(PayloadTypes payloadTypes)
+{
+    m_loop.locked([&] { m_payloadTypes = payloadTypes; });
+}
+
 Call SimulatedGateway::awaitCall(Patience patience)
 {
     const auto called = [this] { return !m_unclaimedCalls.empty(); };
@@ -291,7 +301,7 @@ void SimulatedGateway::takeCall(const SipMessage& invite)
     }
 
     Dialog& dialog = addDialog(clip);
-    dialog.take(invite, m_pickup);
+    dialog.take(invite, m_pickup, m_answerShape);
     m_unclaimedCalls.push_back(&dialog);
 }
 
@@ -301,7 +311,8 @@ Dialog& SimulatedGateway::addDialog(std::optional<Clip> clip)
     if (count >= kCallsWithOpenPorts)
         m_dialogs[count - kCallsWithOpenPorts].media().close();
     const int audioPort = kFirstMediaPort + 4 * static_cast<int>(count % kMediaPortSets);
-    return m_dialogs.emplace_back(m_sip, std::make_unique<Media>(m_loop, m_network, m_faults, audioPort), clip);
+    return m_dialogs.emplace_back(
+        m_sip, std::make_unique<Media>(m_loop, m_network, m_faults, audioPort, m_payloadTypes), clip);
 }
 
 std::optional<Clip> SimulatedGateway::clipOf(int cameraId) const

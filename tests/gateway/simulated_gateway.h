@@ -62,6 +62,10 @@ public:
     Call ringAs(const std::string& display, std::optional<Clip> clip = {});
 
     void setPickup(Pickup pickup);
+    /// Of the panel's calls from now on.
+    void setAnswerShape(AnswerShape shape);
+    /// Of the calls from now on, either way.
+    void setPayloadTypes(PayloadTypes payloadTypes);
     /// The oldest call of the panel's that no `awaitCall` has returned yet. Whom it is for: `progress().invite.uri`.
     Call awaitCall(Patience patience = kPatience);
     /// The same without waiting.
@@ -122,6 +126,8 @@ private:
     std::deque<Dialog> m_dialogs;
     std::deque<Dialog*> m_unclaimedCalls;
     Pickup m_pickup = Pickup::Answers;
+    AnswerShape m_answerShape = AnswerShape::SdpInRinging;
+    PayloadTypes m_payloadTypes;
     std::optional<Clip> m_recallClip;
 };
 
