@@ -44,6 +44,15 @@ protected:
         ring();
         EXPECT_TRUE(ear.awaitTone(melodyHz(kEntranceMelody)));
     }
+
+    /// Both ways: the gateway hears the microphone in the law of its SDP, and the speaker plays the gateway's voice.
+    void expectTalking(const Call& call, const Ear& voice, int law)
+    {
+        EXPECT_TRUE(call.hearsMicrophone());
+        EXPECT_TRUE(eventually([&] { return std::abs(call.microphone().hz - kMicrophoneHz) <= 5; }));
+        EXPECT_EQ(call.microphone().payloadType, law);
+        EXPECT_TRUE(voice.awaitTone(kVoiceHz));
+    }
 };
 
 TEST_F(GatewayCall, DoorCallRingsShowsTalksOpensHangsUpAndIsRecalled)
@@ -351,5 +360,103 @@ TEST_F(GatewayCall, CallEndsByItselfOrCanBeEndedWhenTheGatewayHasVanished)
     expectIdleAfter(call);
     expectNextDoorCallRings();
 }
+
+// A gateway that sends H.264 under the payload type of its offer rather than that of the panel's answer.
+TEST_F(GatewayCall, DoorCallShowsAPictureSentUnderThePayloadTypeOfTheOffer)
+{
+    gateway.setPayloadTypes({.video = 96});
+    connect();
+    const auto call = ring();
+    // The screen keeps a frame four times a second, so the first one is what can be timed.
+    EXPECT_TRUE(eventually([this] { return !panel.hardware.frame().empty(); }, 500ms));
+    EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+    accept(call);
+}
+
+/// How the gateway answers the panel's calls, and which G.711 law it offers, answers and sends.
+struct Answering {
+    const char* name;
+    AnswerShape shape;
+    int law;
+};
+
+class CallBack : public GatewayCall, public testing::WithParamInterface<Answering> {};
+
+TEST_P(CallBack, TalksBothWaysHangsUpWithAByeAndTheNextDoorCallRings)
+{
+    gateway.setAnswerShape(GetParam().shape);
+    gateway.setPayloadTypes({.audio = GetParam().law});
+    panel.store(ruv::keys::RECALL_TIMEOUT, "300");
+    connect();
+    const auto call = ring();
+    accept(call);
+    call.hangUp();
+    panel.await(kDisplayState, Display::WaitForRecall);
+
+    const Ear voice = speaker();
+    panel.tap(kCallButton);
+    const auto recall = gateway.awaitCall();
+    EXPECT_THAT(recall.progress().invite.uri, StartsWith("sip:TR-11@"));
+    panel.await(kDisplayState, Display::DoorCall);
+    expectTalking(recall, voice, GetParam().law);
+
+    hangUp();
+    recall.awaitBye();
+    panel.await(kDisplayState, Display::WaitForRecall);
+    EXPECT_TRUE(recall.microphoneFallsSilent());
+    expectNextDoorCallRings();
+}
+
+const Answering kAnswerings[] = {
+    {"SdpInRingingMuLaw", AnswerShape::SdpInRinging, kPcmu}, {"SdpInRingingALaw", AnswerShape::SdpInRinging, kPcma},
+    {"SdpInAnswerMuLaw", AnswerShape::SdpInAnswer, kPcmu},   {"SdpInAnswerALaw", AnswerShape::SdpInAnswer, kPcma},
+    {"NoRingingMuLaw", AnswerShape::NoRinging, kPcmu},       {"NoRingingALaw", AnswerShape::NoRinging, kPcma},
+};
+
+INSTANTIATE_TEST_SUITE_P(AnsweredWith, CallBack, testing::ValuesIn(kAnswerings),
+                         [](const testing::TestParamInfo<Answering>& info) { return std::string(info.param.name); });
+
+/// One way of the panel's to call out, and how it looks once the far end has answered.
+struct Road {
+    const char* name;
+    void (*place)(Panel& panel);
+    Display answered;
+    bool speaks; ///< else it only shows the camera
+    unsigned long hangUpButton;
+};
+
+class AnsweredWithoutRinging : public GatewayCall, public testing::WithParamInterface<Road> {};
+
+TEST_P(AnsweredWithoutRinging, ReachesItsCallHangsUpWithAByeAndTheNextDoorCallRings)
+{
+    const Road& road = GetParam();
+    gateway.setAnswerShape(AnswerShape::NoRinging);
+    connect();
+    const Ear voice = speaker();
+    road.place(panel);
+    const auto call = gateway.awaitCall();
+    panel.await(kDisplayState, road.answered);
+    if (road.speaks) {
+        expectTalking(call, voice, kPcmu);
+    } else {
+        panel.await(kVideoShown, 1);
+        EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+    }
+
+    panel.tap(road.hangUpButton);
+    call.awaitBye();
+    expectIdleAfter(call);
+    expectNextDoorCallRings();
+}
+
+const Road kRoads[] = {
+    {"CameraCall", [](Panel& panel) { panel.tap(kCameraButton); }, Display::Camera, false, kCameraButton},
+    {"HomeStationCall", [](Panel& panel) { panel.menu("HomeStations:21"); }, Display::InternalCall, true, kCallButton},
+    {"FavouriteKeysDoorStationCall", [](Panel& panel) { panel.tap(kFavoriteTwo); }, Display::DoorCall, true,
+     kCallButton},
+};
+
+INSTANTIATE_TEST_SUITE_P(OnEachRoad, AnsweredWithoutRinging, testing::ValuesIn(kRoads),
+                         [](const testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
 
 } // namespace
