@@ -14,6 +14,7 @@ inline std::optional<std::string> useRemoteSdp(const sip::Sdp& sdp)
         return std::nullopt;
     sip::toText(*sdp);
     ruv::readRemoteAudio(*sdp);
+    ruv::readRemoteVideo(*sdp);
     return ruv::sdpAnswer(*sdp, kelo::kLoopbackAddress);
 }
 

@@ -497,8 +497,7 @@ void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddre
                         RemoteVideo video)
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
-                << Trace::Value("remoteIPAddress", remoteIPAddress) << Trace::Value("remoteVideoPort", video.port)
-                << Trace::Value("videoPayloadType", static_cast<unsigned>(video.payloadType));
+                << Trace::Value("remoteIPAddress", remoteIPAddress);
     m_remoteAudioRecPort = remoteAudioRecPort;
     m_remoteIPAddress = remoteIPAddress;
     m_audioCodecs = codecs;
@@ -509,6 +508,8 @@ void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddre
 /// plays while they are silent.
 void GstPipeline::nameFarEnd(RemoteVideo video)
 {
+    TRACE(Debug) << "far end's video" << Trace::Value("remoteVideoPort", video.port)
+                 << Trace::Value("videoPayloadType", static_cast<unsigned>(video.payloadType));
     m_videoPayloadType = video.payloadType;
     const auto sourceAt = [this](int port) {
         const auto address = port != 0 ? kelo::toSocketAddress(m_remoteIPAddress, port) : std::nullopt;

@@ -10,7 +10,8 @@ namespace ruv {
 /// over once the bin's stream has been silent for `kTakeOver`, or at once when the panel awaits it. So a sender that
 /// restarts, or returns to a source of before, is followed, and a second sender does not take the picture and the sound
 /// away. The call's own stream, which comes from where the far end's description says, takes the bin at once from a
-/// stream that comes from elsewhere: a sender that has gone on from an earlier call does not keep it. Any thread.
+/// stream that comes from elsewhere: a sender that has gone on from an earlier call does not keep it. An awaited stream
+/// is the camera that the panel has asked for, wherever it comes from. Any thread.
 class StreamChoice {
 public:
     using Clock = std::chrono::steady_clock;
@@ -35,12 +36,13 @@ public:
     void forget(const void* pad);
 
 private:
-    bool claimLocked(const void* pad, Clock::time_point now, bool atOnce);
+    bool claimLocked(const void* pad, Clock::time_point now, bool atOnce, bool awaited);
 
     std::mutex m_mutex;
     const void* m_chosen = nullptr;
     Clock::time_point m_lastPacket;
     bool m_chosenIsStranger = false; ///< its latest packet has come from elsewhere than the call's own stream
+    bool m_chosenIsAwaited = false;
 };
 
 } // namespace ruv

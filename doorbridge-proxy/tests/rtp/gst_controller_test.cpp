@@ -173,7 +173,7 @@ TEST_F(MediaChild, PassesOverShortAndMisdirectedMessagesAndCutsALongAddress)
     ASSERT_TRUE(events.await({SHUTDOWN}));
     EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
     EXPECT_EQ(trace.count("received unknown message"), 2);
-    EXPECT_EQ(trace.count("remoteIPAddress = 0123456789abcdef, remoteVideoPort = 0, videoPayloadType = 255|"), 1);
+    EXPECT_EQ(trace.count("remoteIPAddress = 0123456789abcdef|"), 1);
 }
 
 TEST_F(MediaChild, StartsWhileAnotherThreadIsMakingAnElement)

@@ -21,18 +21,26 @@ constexpr auto kBack = 1s; ///< how long a stream that has come back may take to
 
 enum class Host { ThisProcess, Child };
 
+std::unique_ptr<IGstPipeline> make(Host host)
+{
+    if (host == Host::Child)
+        return std::make_unique<ruv::pipeline::GstPipelineController>(test::kPorts);
+    return std::make_unique<ruv::GstPipeline>(test::kPorts);
+}
+
+const auto kHosts = testing::Values(Host::ThisProcess, Host::Child);
+
+std::string nameOf(const testing::TestParamInfo<Host>& info)
+{
+    return info.param == Host::Child ? "Child" : "ThisProcess";
+}
+
 class Laws : public test::Call, public testing::WithParamInterface<Host> {
 protected:
-    std::unique_ptr<IGstPipeline> make() const
-    {
-        if (GetParam() == Host::Child)
-            return std::make_unique<ruv::pipeline::GstPipelineController>(test::kPorts);
-        return std::make_unique<ruv::GstPipeline>(test::kPorts);
-    }
+    std::unique_ptr<IGstPipeline> make() const { return ::make(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(In, Laws, testing::Values(Host::ThisProcess, Host::Child),
-                         [](const auto& info) { return info.param == Host::Child ? "Child" : "ThisProcess"; });
+INSTANTIATE_TEST_SUITE_P(In, Laws, kHosts, nameOf);
 
 // The answer names the offer's laws in its order: the panel plays either, and sends the first.
 TEST_P(Laws, PlaysEachAgreedLawAndSendsTheFirst)
@@ -75,8 +83,7 @@ TEST_P(Laws, PlaysEachAgreedLawAndSendsTheFirst)
 // A gateway that offers H.264 under a type of its own may send it so, whatever number the answer names.
 class Offers : public Laws {};
 
-INSTANTIATE_TEST_SUITE_P(In, Offers, testing::Values(Host::ThisProcess, Host::Child),
-                         [](const auto& info) { return info.param == Host::Child ? "Child" : "ThisProcess"; });
+INSTANTIATE_TEST_SUITE_P(In, Offers, kHosts, nameOf);
 
 TEST_P(Offers, ShowH264UnderTheOfferedTypeAndDropKeysAndOtherVideo)
 {
@@ -198,10 +205,11 @@ TEST_F(Streams, KeepTheirOwnSourceWhileASecondOneSends)
 }
 
 /// A call whose description names where its streams come from, before any of them sends. The call's own streams are
-/// those of `Streams`; a stray sender uses other ports of the same address.
-class Sources : public Streams {
+/// those of `Streams`; a stray sender uses other ports of the same address. In the child, the description's ports
+/// must come with the message that starts it.
+class Sources : public Streams, public testing::WithParamInterface<Host> {
 protected:
-    void SetUp() override { start(std::make_unique<ruv::GstPipeline>(test::kPorts)); }
+    void SetUp() override { start(make(GetParam())); }
 
     void describe(int audioPort = 5000, int videoPort = 1111) const
     {
@@ -219,8 +227,10 @@ protected:
     std::optional<Voice> strayVoice;
 };
 
+INSTANTIATE_TEST_SUITE_P(In, Sources, kHosts, nameOf);
+
 // A stream of an earlier call that its sender has not yet stopped, say.
-TEST_F(Sources, OfTheCallTakeTheBinFromAStraySenderThatWasFirst)
+TEST_P(Sources, OfTheCallTakeTheBinFromAStraySenderThatWasFirst)
 {
     strayBegins();
     ASSERT_TRUE(hardware.listen("calldevice").awaitTone(1000));
@@ -234,7 +244,7 @@ TEST_F(Sources, OfTheCallTakeTheBinFromAStraySenderThatWasFirst)
     EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
 }
 
-TEST_F(Sources, OfTheCallKeepTheBinFromALateStrayAndTakeItBackAsTheyReturn)
+TEST_P(Sources, OfTheCallKeepTheBinFromALateStrayAndTakeItBackAsTheyReturn)
 {
     describe();
     ownVoice.emplace(5000, 5000, 440);
@@ -266,7 +276,7 @@ TEST_F(Sources, OfTheCallKeepTheBinFromALateStrayAndTakeItBackAsTheyReturn)
 }
 
 // It is no own stream, and the call is shown as before: the stream that was first keeps the bin.
-TEST_F(Sources, OfASenderThatSendsFromOtherPortsThanItNamesArePlayed)
+TEST_P(Sources, OfASenderThatSendsFromOtherPortsThanItNamesArePlayed)
 {
     describe(7000, 9000);
     ownVoice.emplace(5000, 5000, 440);

@@ -99,6 +99,8 @@ TEST_P(AnyCall, ChangesResolutionOnceTheDeviceIsFree)
 
 TEST_P(AnyCall, EndsACameraSwitchThatBringsANewStream)
 {
+    // The description names where the old camera sends from, which makes it the call's own stream.
+    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\nm=video 1111 RTP/AVP 103\r\n"));
     show({Colour::Red});
     ASSERT_TRUE(events.await({VIDEO_PLAYING}));
 
@@ -108,6 +110,7 @@ TEST_P(AnyCall, EndsACameraSwitchThatBringsANewStream)
     show({Colour::Green, 320, 2222});
     ASSERT_TRUE(events.await({VIDEO_RELINK, VIDEO_LINKED, VIDEO_FLUSHING, VIDEO_PLAYING}));
     EXPECT_TRUE(sees(Colour::Green));
+    EXPECT_EQ(events.count(VIDEO_RELINK), 1);
     oldCamera.reset();
     hangUp();
 }

@@ -69,7 +69,9 @@ TEST(StreamChoice, GivesANewStreamTheBinWhenAwaitedOrWhenNoneFlows)
     EXPECT_TRUE(choice.claim(&kFirst, start, false));
     EXPECT_FALSE(choice.claim(&kSecond, start + 100ms, false));
     EXPECT_TRUE(choice.claim(&kSecond, start + 100ms, true));
-    EXPECT_EQ(choice.onPacket(&kFirst, start + 120ms, false), Drop);
+    // The camera asked for keeps the bin from the old one, also when the old one is the call's own stream.
+    EXPECT_EQ(choice.onPacket(&kSecond, start + 110ms, false), Pass);
+    EXPECT_EQ(choice.onPacket(&kFirst, start + 120ms, true), Drop);
 
     choice.forget(&kFirst);
     EXPECT_EQ(choice.onPacket(&kSecond, start + 140ms, false), Pass);
