@@ -106,6 +106,7 @@ void GuiButtonCamera::setup()
 void GuiButtonCamera::onExit(const kelo::plex::Event& event)
 {
     discardDeferredEvents();
+    m_runOpen = false; // the connection has taken it along
     GuiButton::onExit(event);
     localEvent(event::Disable(getChannelId()));
 }

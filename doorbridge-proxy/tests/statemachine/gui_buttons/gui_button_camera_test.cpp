@@ -137,6 +137,15 @@ TEST_F(CameraButton, TakesTheCamerasOfARunDuringACall)
     post(EndConfigure{});
     tap(kCamera);
     EXPECT_EQ(events<CameraCall>().back().camera, 7);
+    post(Rejected{});
+
+    // Unless the connection has taken it along.
+    post(Invite{}, StartConfigure{}, NewCameraElement(8));
+    leave();
+    enter();
+    post(NewCameraElement(2), EndConfigure{});
+    tap(kCamera);
+    EXPECT_EQ(events<CameraCall>().back().camera, 2);
 }
 
 TEST_F(CameraButton, BringsTheCameraIntoACallWithoutOne)
