@@ -76,10 +76,10 @@ std::string Sipp::expectAuthorized(const std::string& method, const std::string&
            R"(<nop><action><error message="wrong digest"/></action></nop><label id="valid"/>)";
 }
 
-std::string Sipp::reply(int status, const std::string& rest, const std::string& cseq)
+std::string Sipp::reply(int status, const std::string& rest, const std::string& cseq, const std::string& toTag)
 {
-    return send(fmt::format("SIP/2.0 {} Reason\n[last_Via:]\n[last_From:]\nTo: <{}>;tag=door\n[last_Call-ID:]\n{}",
-                            status, kUri, cseq.empty() ? "[last_CSeq:]" : "CSeq: " + cseq),
+    return send(fmt::format("SIP/2.0 {} Reason\n[last_Via:]\n[last_From:]\nTo: <{}>;tag={}\n[last_Call-ID:]\n{}",
+                            status, kUri, toTag, cseq.empty() ? "[last_CSeq:]" : "CSeq: " + cseq),
                 rest);
 }
 

@@ -30,8 +30,10 @@ public:
     /// Awaits a request and checks its digest.
     static std::string expectAuthorized(const std::string& method, const std::string& user,
                                         const std::string& password);
-    /// Answers the last request; `cseq` makes it an answer to the INVITE that this request cancels.
-    static std::string reply(int status, const std::string& rest = {}, const std::string& cseq = {});
+    /// Answers the last request; `cseq` makes it an answer to the INVITE that this request cancels. `toTag` tells the
+    /// early dialogs of a forked INVITE apart.
+    static std::string reply(int status, const std::string& rest = {}, const std::string& cseq = {},
+                             const std::string& toTag = "door");
     /// A request of a call that SIPp begins. Those of one transaction share their `cseq`.
     static std::string request(const std::string& method, int cseq, const std::string& rest = {},
                                const std::string& displayName = "door");

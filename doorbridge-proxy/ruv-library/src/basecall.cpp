@@ -337,12 +337,32 @@ void BaseCall::addSdpAnswer(osip_message& response)
     m_sdpAnswer = sip::bodyOf(response).value_or("");
 }
 
-/// The far end answers our offer in the first response that carries a description: mostly the 180, but many phones
-/// ring without one and answer in the 200.
+/// Until the call is answered, the far end is the first description that came from any early dialog, which plays the
+/// early media. A forking proxy passes on the responses of several early dialogs, told apart by the far end's To tag,
+/// and only the one that answers becomes the call: the description in its 2xx, or else the first one of its own dialog,
+/// replaces the early one. A 2xx that finds neither leaves the call with what it has.
 void BaseCall::keepAnswerSdp(const sip::Event& event)
 {
-    if (m_outgoing && !getRemoteSdp())
-        keepSdp(m_remoteSdp, event.response.get());
+    if (!m_outgoing || !event.response)
+        return;
+    const osip_message& response = *event.response;
+    sip::Sdp sdp = sip::sdpOf(response);
+    const std::string tag = response.to ? sip::tagOf(*response.to) : std::string();
+
+    const std::lock_guard lock(m_mutex);
+    if (sip::isSuccess(response.status_code)) {
+        const auto early = m_earlySdps.find(tag);
+        if (sdp)
+            m_remoteSdp = std::move(sdp);
+        else if (early != m_earlySdps.end())
+            m_remoteSdp = early->second;
+        return;
+    }
+    if (!sdp)
+        return;
+    m_earlySdps.try_emplace(tag, sdp);
+    if (!m_remoteSdp)
+        m_remoteSdp = std::move(sdp);
 }
 
 void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)

@@ -6,6 +6,7 @@
 #include "timehelper.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 namespace ruv {
@@ -93,6 +94,8 @@ private:
     std::mutex m_mutex; ///< guards all below; never held while the SIP handler is called
     CallerInfo m_callerInfo;
     sip::Sdp m_remoteSdp;
+    /// Of an outgoing call: the first description of each early dialog, by the far end's tag.
+    std::map<std::string, sip::Sdp> m_earlySdps;
     sip::Sdp m_localSdp;
     /// Our answer to the caller's offer as it first went out, which every later response to the INVITE repeats.
     std::string m_sdpAnswer;

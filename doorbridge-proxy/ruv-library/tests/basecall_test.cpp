@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <osipparser2/sdp_message.h>
 
+#include <cstdlib>
 #include <future>
 
 namespace {
@@ -15,6 +17,13 @@ using namespace ruv;
 using namespace std::chrono_literals;
 using S = test::Sipp;
 using testing::ElementsAre;
+
+/// 0 without a description or an audio line.
+int audioPort(const sip::Sdp& sdp)
+{
+    const char* port = sdp ? sdp_message_m_port_get(sdp.get(), 0) : nullptr;
+    return port ? std::atoi(port) : 0;
+}
 
 class CallWithSipp : public testing::Test {
 protected:
@@ -58,7 +67,13 @@ protected:
 private:
     void watch()
     {
-        call->setStateCallback([this](auto state, auto*) { dispatcher.post([=, this] { states.push_back(state); }); });
+        call->setStateCallback([this](auto state, IBaseCall* changed) {
+            const int port = audioPort(changed->getRemoteSdp());
+            dispatcher.post([=, this] {
+                states.push_back(state);
+                farEndPorts.push_back(port);
+            });
+        });
     }
 
     test::TempRoot m_root;
@@ -68,6 +83,8 @@ protected:
     std::optional<S> sipp;
     std::shared_ptr<IBaseCall> call;
     std::vector<IBaseCall::STATE> states;
+    /// The far end's audio port as each state was told, 0 while it has none.
+    std::vector<int> farEndPorts;
 };
 
 TEST_F(CallWithSipp, RingsWithItsSdpAndAnswersReinvitesWithoutChangingState)
@@ -127,23 +144,35 @@ TEST_F(CallWithSipp, KeepsTheSdpOfTheRingingAndHangsUpAtItsCappedTimeout)
     EXPECT_TRUE(sipp->succeeds());
 }
 
-// The far end's answer is the first description that comes, and a 200 that comes before any 180 counts as both.
-TEST_F(CallWithSipp, TakesTheFirstAnswerThatComesAndRingsBeforeAnAnswerThatCameAlone)
+// Until the answer, the far end is the first description that comes. The dialog that answers is the call, also when
+// a forking proxy has passed on the early dialogs of others, and a 200 that comes before any 180 counts as both.
+TEST_F(CallWithSipp, TakesTheAnswerOfTheDialogThatAnswersAndRingsBeforeAnAnswerThatCameAlone)
 {
     const auto answer = [](int port) {
         return S::sdp(fmt::format("v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                   "m=audio {} RTP/AVP 8\n",
                                   port));
     };
+    const auto fork = [](int status, const std::string& rest) { return S::reply(status, rest, "", "fork"); };
     const struct {
         const char* shape;
         std::vector<std::string> responses;
-        int port;
+        int ringingPort;
+        int answeredPort;
     } cases[] = {
-        {"in the 180", {S::reply(180, answer(4000)), S::reply(200, answer(4002))}, 4000},
-        {"in the 200 only", {S::reply(180), S::reply(200, answer(4002))}, 4002},
-        {"in a 183", {S::reply(183, answer(4000)), S::reply(180), S::reply(200)}, 4000},
-        {"in a 200 without a 180", {S::reply(100), S::reply(200, answer(4002))}, 4002},
+        {"in the 180 and the 200", {S::reply(180, answer(4000)), S::reply(200, answer(4002))}, 4000, 4002},
+        {"in the 200 only", {S::reply(180), S::reply(200, answer(4002))}, 0, 4002},
+        {"in a 183", {S::reply(183, answer(4000)), S::reply(180), S::reply(200)}, 4000, 4000},
+        {"in a 200 without a 180", {S::reply(100), S::reply(200, answer(4002))}, 4002, 4002},
+        {"a fork's 183, then the 200's",
+         {fork(183, answer(4004)), S::reply(180), S::reply(200, answer(4002))},
+         4004,
+         4002},
+        {"a fork's 183, then the own 180's",
+         {fork(183, answer(4004)), S::reply(180, answer(4000)), S::reply(200)},
+         4004,
+         4000},
+        {"a fork's 183 only", {fork(183, answer(4004)), S::reply(200)}, 4004, 4004},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
@@ -151,11 +180,11 @@ TEST_F(CallWithSipp, TakesTheFirstAnswerThatComesAndRingsBeforeAnAnswerThatCameA
         steps.insert(steps.end(), each.responses.begin(), each.responses.end());
         steps.insert(steps.end(), {S::expect("ACK"), S::expect("BYE"), S::reply(200)});
         states.clear();
+        farEndPorts.clear();
         dial(steps);
         ASSERT_TRUE(reaches(IBaseCall::ACCEPTED));
         EXPECT_THAT(states, ElementsAre(IBaseCall::CREATE, IBaseCall::RINGING, IBaseCall::ACCEPTED));
-        ASSERT_TRUE(call->getRemoteSdp());
-        EXPECT_THAT(sip::toText(*call->getRemoteSdp()), testing::HasSubstr(fmt::format("m=audio {} ", each.port)));
+        EXPECT_THAT(farEndPorts, ElementsAre(0, each.ringingPort, each.answeredPort));
         call->setStateCallback(nullptr);
         call.reset();
         EXPECT_TRUE(sipp->succeeds());
