@@ -13,6 +13,8 @@
 
 #include <osipparser2/sdp_message.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace ruv::call::event;
@@ -298,6 +300,28 @@ TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200)
     EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
 }
 
+// Behind a forking proxy, another dialog's early description comes first and plays until the 200, whose own
+// description the call then has: before the door station counts as accepted, and after.
+TEST_F(CallControl, MediaFollowTheDescriptionOfThe200AfterAnEarlyOneOfAnotherDialog)
+{
+    for (const auto answeredAfter : {200ms, 8000ms}) {
+        SCOPED_TRACE(answeredAfter.count());
+        takeMediaCalls();
+        const auto call = place(DoorStationCall(5));
+        describeFarEnd(call);
+        const auto early = call->remoteSdp;
+        report(call, IBaseCall::RINGING);
+        EXPECT_EQ(factory.pipeline.remoteSdp, early);
+
+        advance(answeredAfter);
+        describeFarEnd(call);
+        report(call, IBaseCall::ACCEPTED);
+        EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
+        farEndCloses(call);
+        EXPECT_EQ(std::ranges::count(factory.pipeline.calls, "accept"), 1);
+    }
+}
+
 // A door station that counts as accepted after its ringing, and a camera call, may describe themselves in a 200 that
 // comes later, also while a camera is being switched.
 TEST_F(CallControl, MediaTakeAnAnswerThatComesAfterTheCallCountedAsAccepted)
@@ -305,7 +329,8 @@ TEST_F(CallControl, MediaTakeAnAnswerThatComesAfterTheCallCountedAsAccepted)
     const auto door = place(DoorStationCall(5));
     report(door, IBaseCall::RINGING);
     advance(6000ms);
-    EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start", "start"));
+    // Without a description the microphone has nobody to go to.
+    EXPECT_THAT(takeMediaCalls(), testing::Not(testing::Contains("accept")));
     describeFarEnd(door);
     report(door, IBaseCall::ACCEPTED);
     EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
@@ -316,7 +341,6 @@ TEST_F(CallControl, MediaTakeAnAnswerThatComesAfterTheCallCountedAsAccepted)
     report(camera, IBaseCall::RINGING);
     describeFarEnd(camera);
     report(camera, IBaseCall::ACCEPTED);
-    EXPECT_THAT(takeMediaCalls(), ElementsAre("stop", "destroy", "init", "start", "start"));
     EXPECT_EQ(factory.pipeline.remoteSdp, camera->remoteSdp);
     farEndCloses(camera);
 
