@@ -322,8 +322,8 @@ void GstPipeline::offerStream(Session session, GstPad* pad, const std::string& p
     const GstPadProbeCallback onPacket = session == kVideoSession ? &GstPipeline::onStreamPacket<kVideoSession>
                                                                   : &GstPipeline::onStreamPacket<kAudioSession>;
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onPacket, this, nullptr);
-    const bool awaited = session == kVideoSession && m_videoBin && m_videoBin->isSwitching();
-    if (m_streams[session].claim(pad, StreamChoice::Clock::now(), awaited))
+    // Where the call's own source is known, the stream's first packet tells.
+    if (m_streams[session].claim(pad, StreamChoice::Clock::now(), isAwaited(session, false)))
         linkStream(session, pad, padName);
 }
 
@@ -338,16 +338,26 @@ GstPadProbeReturn GstPipeline::onStreamPacket(GstPad* pad, GstPadProbeInfo* info
 GstPadProbeReturn GstPipeline::choose(Session session, GstPad* pad, GstBuffer* buffer)
 {
     const auto now = StreamChoice::Clock::now();
-    const StreamChoice::Verdict verdict = m_streams[session].onPacket(pad, now, isOwn(session, buffer));
+    const bool own = isOwn(session, buffer);
+    const StreamChoice::Verdict verdict = m_streams[session].onPacket(pad, now, own);
     if (verdict == StreamChoice::Verdict::Pass)
         return GST_PAD_PROBE_OK;
 
     const std::lock_guard lock(m_mutex);
     // A camera that the panel has asked for may be one that it has shown before.
-    const bool awaited = session == kVideoSession && m_videoBin && m_videoBin->isSwitching();
-    if (verdict == StreamChoice::Verdict::TakeOver || (awaited && m_streams[session].claim(pad, now, true)))
+    if (verdict == StreamChoice::Verdict::TakeOver ||
+        (isAwaited(session, own) && m_streams[session].claim(pad, now, true)))
         linkStream(session, pad, gst::nameOf(pad));
     return GST_PAD_PROBE_DROP;
+}
+
+/// Whether a stream is the camera that the panel has asked for, while a camera switch is under way: one from the call's
+/// own video source where the description names that, else any. `own` if its packet has come from there. Needs
+/// `m_mutex`.
+bool GstPipeline::isAwaited(Session session, bool own)
+{
+    return session == kVideoSession && m_videoBin && m_videoBin->isSwitching() &&
+           (own || m_ownSources[session].load().port == 0);
 }
 
 /// Any thread. The UDP source notes where each packet has come from, and the RTP bin passes that on.

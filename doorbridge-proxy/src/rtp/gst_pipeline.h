@@ -73,6 +73,7 @@ private:
     GstCaps* onRequestPtMap(guint session, guint payloadType) const;
     void nameFarEnd(RemoteVideo video);
     bool isOwn(Session session, GstBuffer* buffer) const;
+    bool isAwaited(Session session, bool own);
     void onPadAdded(GstElement* rtpBin, GstPad* pad);
     void onPadRemoved(GstPad* pad);
     void offerStream(Session session, GstPad* pad, const std::string& padName);

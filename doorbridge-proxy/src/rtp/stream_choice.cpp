@@ -7,10 +7,10 @@ StreamChoice::Verdict StreamChoice::onPacket(const void* pad, Clock::time_point 
     const std::lock_guard lock(m_mutex);
     if (pad == m_chosen) {
         m_lastPacket = now;
-        m_chosenIsStranger = !own && !m_chosenIsAwaited;
+        m_chosenIsStranger = !own;
         return Verdict::Pass;
     }
-    if (!claimLocked(pad, now, own && m_chosenIsStranger, false))
+    if (!claimLocked(pad, now, own && m_chosenIsStranger))
         return Verdict::Drop;
     m_chosenIsStranger = !own;
     return Verdict::TakeOver;
@@ -19,7 +19,7 @@ StreamChoice::Verdict StreamChoice::onPacket(const void* pad, Clock::time_point 
 bool StreamChoice::claim(const void* pad, Clock::time_point now, bool awaited)
 {
     const std::lock_guard lock(m_mutex);
-    return claimLocked(pad, now, awaited, awaited);
+    return claimLocked(pad, now, awaited);
 }
 
 void StreamChoice::forget(const void* pad)
@@ -29,14 +29,13 @@ void StreamChoice::forget(const void* pad)
         m_chosen = nullptr;
 }
 
-bool StreamChoice::claimLocked(const void* pad, Clock::time_point now, bool atOnce, bool awaited)
+bool StreamChoice::claimLocked(const void* pad, Clock::time_point now, bool atOnce)
 {
     if (m_chosen && now - m_lastPacket < kTakeOver && !atOnce)
         return false;
     m_chosen = pad;
     m_lastPacket = now;
     m_chosenIsStranger = false; // until its packets tell
-    m_chosenIsAwaited = awaited;
     return true;
 }
 

@@ -7,11 +7,11 @@ namespace ruv {
 
 /// Which of the streams of one RTP session reaches its bin. A stream is known by the receive pad that the RTP bin has
 /// for its source and payload type. The stream that has the bin keeps it while it brings packets; another takes it
-/// over once the bin's stream has been silent for `kTakeOver`, or at once when the panel awaits it. So a sender that
+/// over once the bin's stream has been silent for `kTakeOver`, or at once when its owner awaits it. So a sender that
 /// restarts, or returns to a source of before, is followed, and a second sender does not take the picture and the sound
-/// away. The call's own stream, which comes from where the far end's description says, takes the bin at once from a
-/// stream that comes from elsewhere: a sender that has gone on from an earlier call does not keep it. An awaited stream
-/// is the camera that the panel has asked for, wherever it comes from. Any thread.
+/// away. The call's own stream, which comes from where the far end's latest description says, takes the bin at once
+/// from a stream whose packets come from elsewhere, also from one that was awaited before the description named the
+/// own source. Which stream is awaited is the owner's to say. Any thread.
 class StreamChoice {
 public:
     using Clock = std::chrono::steady_clock;
@@ -36,13 +36,12 @@ public:
     void forget(const void* pad);
 
 private:
-    bool claimLocked(const void* pad, Clock::time_point now, bool atOnce, bool awaited);
+    bool claimLocked(const void* pad, Clock::time_point now, bool atOnce);
 
     std::mutex m_mutex;
     const void* m_chosen = nullptr;
     Clock::time_point m_lastPacket;
     bool m_chosenIsStranger = false; ///< its latest packet has come from elsewhere than the call's own stream
-    bool m_chosenIsAwaited = false;
 };
 
 } // namespace ruv

@@ -31,8 +31,9 @@ protected:
     struct Camera {
         Colour colour;
         int width = 320;
-        unsigned ssrc = 1111; ///< also the source port: a stream is only taken from where it began
+        unsigned ssrc = 1111; ///< also the source port, unless `port` names another
         int payloadType = 103;
+        int port = 0; ///< the source port where it is not the SSRC; senders may share one
     };
 
     void start(std::unique_ptr<IGstPipeline> made)
@@ -54,7 +55,7 @@ protected:
                            "! rtph264pay pt={} config-interval=-1 ssrc={} seqnum-offset={} "
                            "! udpsink host=127.0.0.1 port={} bind-port={}",
                            background, shown.width, shown.payloadType, shown.ssrc, m_sequence += 10000,
-                           kPorts.videoPort, shown.ssrc);
+                           kPorts.videoPort, shown.port != 0 ? shown.port : static_cast<int>(shown.ssrc));
     }
 
     /// Replaces the audio sender by one with a stream of its own.

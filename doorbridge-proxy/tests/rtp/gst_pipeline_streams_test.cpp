@@ -275,6 +275,30 @@ TEST_P(Sources, OfTheCallKeepTheBinFromALateStrayAndTakeItBackAsTheyReturn)
     EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
 }
 
+// A stray that sends while the panel switches cameras is not the camera asked for: that comes from the call's own
+// source, say under a source of its own while the old one still sends.
+TEST_P(Sources, OfTheCallAloneEndACameraSwitch)
+{
+    describe();
+    show({Colour::Red});
+    ASSERT_TRUE(sees(Colour::Red));
+    strayBegins();
+    ASSERT_TRUE(hasNewStream("0", 2222));
+
+    pipeline->addCapsProbe();
+    ASSERT_TRUE(events.await({CAPS_DETECTION_TIMEOUT}));
+    EXPECT_TRUE(sees(Colour::Red));
+    EXPECT_EQ(events.count(VIDEO_RELINK), 0);
+
+    auto oldCamera = std::move(camera);
+    pipeline->addCapsProbe();
+    show({Colour::Blue, 320, 4444, 103, 1111});
+    ASSERT_TRUE(events.await({VIDEO_RELINK, VIDEO_LINKED, VIDEO_FLUSHING, VIDEO_PLAYING}));
+    EXPECT_TRUE(sees(Colour::Blue));
+    EXPECT_EQ(events.count(VIDEO_RELINK), 1);
+    oldCamera.reset();
+}
+
 // It is no own stream, and the call is shown as before: the stream that was first keeps the bin.
 TEST_P(Sources, OfASenderThatSendsFromOtherPortsThanItNamesArePlayed)
 {

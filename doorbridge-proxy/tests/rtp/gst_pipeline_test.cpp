@@ -99,8 +99,8 @@ TEST_P(AnyCall, ChangesResolutionOnceTheDeviceIsFree)
 
 TEST_P(AnyCall, EndsACameraSwitchThatBringsANewStream)
 {
-    // The description names where the old camera sends from, which makes it the call's own stream.
-    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\nm=video 1111 RTP/AVP 103\r\n"));
+    // The description names no video source, so any new stream is the camera that the panel has asked for.
+    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\n"));
     show({Colour::Red});
     ASSERT_TRUE(events.await({VIDEO_PLAYING}));
 

@@ -31,7 +31,7 @@ TEST(StreamChoice, KeepsTheFlowingStreamAndFollowsOneThatFlowsAfterASilence)
 }
 
 // The own stream comes from where the far end's description says; the others are strangers.
-TEST(StreamChoice, GivesTheOwnStreamTheBinWheneverItFlows)
+TEST(StreamChoice, GivesTheOwnStreamTheBinAtOnceFromAStranger)
 {
     const int own = 3;
     const StreamChoice::Clock::time_point start;
@@ -69,14 +69,17 @@ TEST(StreamChoice, GivesANewStreamTheBinWhenAwaitedOrWhenNoneFlows)
     EXPECT_TRUE(choice.claim(&kFirst, start, false));
     EXPECT_FALSE(choice.claim(&kSecond, start + 100ms, false));
     EXPECT_TRUE(choice.claim(&kSecond, start + 100ms, true));
-    // The camera asked for keeps the bin from the old one, also when the old one is the call's own stream.
     EXPECT_EQ(choice.onPacket(&kSecond, start + 110ms, false), Pass);
-    EXPECT_EQ(choice.onPacket(&kFirst, start + 120ms, true), Drop);
+    EXPECT_EQ(choice.onPacket(&kFirst, start + 120ms, false), Drop);
+    // A description that names where the first comes from makes the awaited one a stranger.
+    EXPECT_EQ(choice.onPacket(&kSecond, start + 130ms, false), Pass);
+    EXPECT_EQ(choice.onPacket(&kFirst, start + 140ms, true), TakeOver);
+    EXPECT_EQ(choice.onPacket(&kSecond, start + 150ms, false), Drop);
 
-    choice.forget(&kFirst);
-    EXPECT_EQ(choice.onPacket(&kSecond, start + 140ms, false), Pass);
     choice.forget(&kSecond);
-    EXPECT_TRUE(choice.claim(&kFirst, start + 160ms, false));
+    EXPECT_EQ(choice.onPacket(&kFirst, start + 160ms, true), Pass);
+    choice.forget(&kFirst);
+    EXPECT_TRUE(choice.claim(&kSecond, start + 180ms, false));
 }
 
 } // namespace
