@@ -92,7 +92,7 @@ void GstRxAudioBin::removeFromPipeline(GstElement* pipeline)
     setup(*m_codec);
 }
 
-GstTxAudioBin::GstTxAudioBin(const ruv::AudioCodec& codec)
+GstTxAudioBin::GstTxAudioBin(const ruv::AudioCodec& codec) : m_codec(&codec)
 {
     TRACE(Debug) << "Setup transmit audio elements.";
     m_bin = gst::hold(gst_bin_new(kName));
@@ -143,6 +143,16 @@ bool GstTxAudioBin::linkToPipeline(GstElement* pipeline, GstPad* sinkPad)
     }
     TRACE(Info) << "TxAudio is linked";
     return true;
+}
+
+void GstTxAudioBin::removeFromPipeline(GstElement* pipeline)
+{
+    if (!m_bin || !gst_object_has_as_parent(GST_OBJECT(m_bin.get()), GST_OBJECT(pipeline)))
+        return;
+    if (!gst::setState(m_bin.get(), GST_STATE_NULL))
+        TRACE(Error) << "Couldn't set tx audio bin to null state.";
+    if (!gst_bin_remove(GST_BIN(pipeline), m_bin.get()))
+        TRACE(Error) << "tx audio bin can't be removed from the pipeline.";
 }
 
 void GstTxAudioBin::chooseSoundCard()

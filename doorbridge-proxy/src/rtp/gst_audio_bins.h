@@ -50,9 +50,13 @@ public:
     ~GstTxAudioBin();
 
     bool isCreated() const { return m_created; }
+    const ruv::AudioCodec& codec() const { return *m_codec; }
 
     /// False if the bin has not been linked and started.
     bool linkToPipeline(GstElement* pipeline, GstPad* sinkPad);
+
+    /// Lets go of the microphone and leaves the pipeline, for good.
+    void removeFromPipeline(GstElement* pipeline);
 
     /// 1.0 leaves the microphone as it is. Any thread.
     void setVolume(double volume);
@@ -67,5 +71,6 @@ private:
     ruv::gst::Element m_resample;
     ruv::gst::Element m_encoder;
     ruv::gst::Element m_payloader;
+    const ruv::AudioCodec* m_codec;
     bool m_created = false;
 };

@@ -492,10 +492,7 @@ void GstPipeline::start(std::shared_ptr<sdp_message> sdp)
         return;
     TRACE(Info) << "start pipeline.";
     const RemoteAudio remote = readRemoteAudio(*sdp);
-    m_remoteAudioRecPort = remote.port;
-    m_remoteIPAddress = remote.address.value_or(m_remoteIPAddress);
-    m_audioCodecs = remote.codecs;
-    nameFarEnd(readRemoteVideo(*sdp));
+    follow(remote.port, remote.address.value_or(m_remoteIPAddress), remote.codecs, readRemoteVideo(*sdp));
 }
 
 void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
@@ -508,10 +505,17 @@ void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddre
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
                 << Trace::Value("remoteIPAddress", remoteIPAddress);
+    follow(remoteAudioRecPort, remoteIPAddress, codecs, video);
+}
+
+/// The latest description holds, also once the microphone sends.
+void GstPipeline::follow(int remoteAudioRecPort, std::string remoteIPAddress, AudioCodecs codecs, RemoteVideo video)
+{
     m_remoteAudioRecPort = remoteAudioRecPort;
-    m_remoteIPAddress = remoteIPAddress;
+    m_remoteIPAddress = std::move(remoteIPAddress);
     m_audioCodecs = codecs;
     nameFarEnd(video);
+    moveMicrophone();
 }
 
 /// Where the call's own streams come from: the far end sends from where it receives. A stream from elsewhere still
@@ -541,30 +545,81 @@ void GstPipeline::accept()
     if (!linking)
         return;
 
-    // Port 0 sends nothing, and so do the reports of a port that has none above it.
-    const int port = std::in_range<std::uint16_t>(m_remoteAudioRecPort) ? m_remoteAudioRecPort : 0;
-    const int reportPort = port != 0 && std::in_range<std::uint16_t>(port + 1) ? port + 1 : 0;
+    const auto [port, reportPort] = remotePorts();
     m_audioUdpSink = addUdpSink("audio_udp_sink", kAudioRtp, port);
     m_audioRtcpUdpSink = addUdpSink("audio_rx_udp_ctrl_sink", kAudioRtcp, reportPort);
 
     // The request also adds "send_rtp_src_1", for which `onPadAdded` runs before it returns.
     const gst::Pad sendPad(gst_element_request_pad_simple(m_rtpBin.get(), "send_rtp_sink_1"));
+    linkTxAudio(sendPad.get());
 
+    gst_element_sync_state_with_parent(m_audioRtcpUdpSink.get());
+    if (linkRequestPort(m_audioRtcpUdpSink.get(), false, "send_rtcp_src_1"))
+        TRACE(Error) << "Send pad could not be linked.";
+}
+
+/// The remote audio port and the port of its reports. Port 0 sends nothing, and so do the reports of a port that has
+/// none above it.
+std::pair<int, int> GstPipeline::remotePorts() const
+{
+    const int port = std::in_range<std::uint16_t>(m_remoteAudioRecPort) ? m_remoteAudioRecPort : 0;
+    const int reportPort = port != 0 && std::in_range<std::uint16_t>(port + 1) ? port + 1 : 0;
+    return {port, reportPort};
+}
+
+/// A new transmit bin in the law that the call sends, on the RTP bin's send pad. Needs `m_mutex` and
+/// `lockForLinking`.
+void GstPipeline::linkTxAudio(GstPad* sendPad)
+{
     m_txAudioBin = std::make_unique<GstTxAudioBin>(m_audioCodecs.load().sent());
     m_gainControl->setVolumeCallback(std::bind_front(&GstTxAudioBin::setVolume, m_txAudioBin.get()));
     reportStateChange(GstTxAudioBin::kName, GST_STATE_PAUSED, GST_STATE_PLAYING, AUDIO_PLAYING);
     if (!m_txAudioBin->isCreated()) {
         TRACE(Error) << "txAudio isn't ready yet";
         postBusMessage(PIPELINE_ERROR);
-    } else if (m_txAudioBin->linkToPipeline(m_pipeline.get(), sendPad.get())) {
+    } else if (m_txAudioBin->linkToPipeline(m_pipeline.get(), sendPad)) {
         TRACE(Info) << "Audio transmit link succeeded.";
     } else {
         postBusMessage(PIPELINE_ERROR);
     }
+}
 
-    gst_element_sync_state_with_parent(m_audioRtcpUdpSink.get());
-    if (linkRequestPort(m_audioRtcpUdpSink.get(), false, "send_rtcp_src_1"))
-        TRACE(Error) << "Send pad could not be linked.";
+/// Once the call is accepted, the microphone goes where the latest description says, at once: the sinks may be aimed
+/// anew while they run. A change of the sent law replaces the transmit bin on the same send pad, so that the RTP bin
+/// sends it under the new payload type. Nothing moves once the pipeline is going down.
+void GstPipeline::moveMicrophone()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_txAudioBin)
+        return;
+    const gst::Lock linking = lockForLinking();
+    if (!linking)
+        return;
+
+    const auto [port, reportPort] = remotePorts();
+    aimUdpSink(m_audioUdpSink.get(), port);
+    aimUdpSink(m_audioRtcpUdpSink.get(), reportPort);
+
+    const AudioCodec& law = m_audioCodecs.load().sent();
+    if (&law == &m_txAudioBin->codec())
+        return;
+    TRACE(Info) << "send audio in another law." << Trace::Value("payloadType", static_cast<unsigned>(law.payloadType));
+    // The gain control must not reach the old bin while it goes, and the old bin lets go of the microphone first.
+    m_gainControl->setVolumeCallback({});
+    m_txAudioBin->removeFromPipeline(m_pipeline.get());
+    m_txAudioBin.reset();
+    linkTxAudio(gst::staticPad(m_rtpBin.get(), "send_rtp_sink_1").get());
+}
+
+/// A sink that already sends there is left alone: aiming it anew would drop the packet at hand.
+void GstPipeline::aimUdpSink(GstElement* sink, int remotePort)
+{
+    gchar* host = nullptr;
+    int port = 0;
+    g_object_get(sink, "host", &host, "port", &port, nullptr);
+    const gst::Text aimedAt(host);
+    if (port != remotePort || m_remoteIPAddress != (host ? host : ""))
+        g_object_set(sink, "host", m_remoteIPAddress.c_str(), "port", remotePort, nullptr);
 }
 
 /// The sinks come from the same plug-in as the sources, so they exist.

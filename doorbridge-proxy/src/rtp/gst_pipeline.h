@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace ruv {
 
@@ -86,6 +87,11 @@ private:
     void createVideoBin();
     void linkRxAudio(GstPad* pad);
     void linkTxAudioToUdp(GstPad* pad);
+    void follow(int remoteAudioRecPort, std::string remoteIPAddress, AudioCodecs codecs, RemoteVideo video);
+    std::pair<int, int> remotePorts() const;
+    void linkTxAudio(GstPad* sendPad);
+    void moveMicrophone();
+    void aimUdpSink(GstElement* sink, int remotePort);
     gst::Element addUdpSink(const char* name, PortIndex from, int remotePort);
     gst::Lock lockForLinking();
 

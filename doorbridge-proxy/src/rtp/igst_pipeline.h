@@ -58,14 +58,16 @@ public:
     /// Asks for the end, which is reported with `SHUTDOWN`.
     virtual void stop() = 0;
 
-    /// Notes where `accept` will send to, and which G.711 laws the call plays and sends (those of the first audio
-    /// medium, as the panel's answer names them). The far end's streams are those that come from the ports of its
-    /// media, and its video comes as 103 or under the type that it gives H.264. An empty `sdp` does nothing.
+    /// Where the far end wants the microphone, and which G.711 laws the call plays and sends (those of the first audio
+    /// medium, as the panel's answer names them). The latest start holds: `accept` sends there, and a microphone that
+    /// sends already moves there at once, in the law that it names. The far end's streams are those that come from the
+    /// ports of its media, and its video comes as 103 or under the type that it gives H.264. An empty `sdp` does
+    /// nothing.
     virtual void start(std::shared_ptr<sdp_message> sdp) = 0;
     /// The call speaks µ-law alone, and its video comes as 103 alone.
     virtual void start(int remoteAudioRecPort, const std::string& remoteIPAddress) = 0;
 
-    /// Starts to send the microphone.
+    /// Starts to send the microphone, to where the latest start says.
     virtual void accept() = 0;
 
     /// Called before `init`.

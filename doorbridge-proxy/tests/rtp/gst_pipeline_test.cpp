@@ -64,6 +64,44 @@ TEST_P(AnyCall, HearsAtOnceButSpeaksOnlyWhenAccepted)
     EXPECT_EQ(events.count(PIPELINE_PAUSED), 1);
 }
 
+// The answer of a call may come once the microphone sends, and name another end and another law: a proxy that has
+// passed the call on to several phones, and one of them answers late.
+TEST_P(AnyCall, MovesTheMicrophoneToALaterStartAndIntoItsLaw)
+{
+    const test::UdpPort early(kFarPort, "127.0.0.2");
+    const test::UdpPort earlyReports(kFarPort + 1, "127.0.0.2");
+    const test::UdpPort answered(kFarPort + 2, "127.0.0.3");
+    const test::UdpPort answeredReports(kFarPort + 3, "127.0.0.3");
+    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", kFarPort)));
+    pipeline->accept();
+    EXPECT_EQ(early.await().bytes[1] & 0x7F, 0);
+
+    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.3\r\n", fmt::format("m=audio {} RTP/AVP 8 0\r\n", kFarPort + 2)));
+    // One thread sends each kind, in order: what went to the early end has arrived before the first packet here.
+    answered.await();
+    while (early.receive()) {
+    }
+    std::vector<std::int16_t> samples;
+    while (samples.size() < 2000) {
+        const test::UdpPort::Packet packet = answered.await();
+        ASSERT_EQ(packet.sourcePort, test::kPorts.audioPort);
+        // Those that the old bin had made may come first.
+        if ((packet.bytes[1] & 0x7F) == 8)
+            decode(packet.bytes, samples);
+        else
+            ASSERT_TRUE(samples.empty()) << "µ-law after A-law";
+    }
+    EXPECT_TRUE(test::Sound(samples, 8000).hasTone(test::kMicrophoneHz));
+
+    EXPECT_EQ(answeredReports.await().sourcePort, test::kPorts.audioPort + 1);
+    while (earlyReports.receive()) {
+    }
+    answeredReports.await();
+    EXPECT_FALSE(early.receive());
+    EXPECT_FALSE(earlyReports.receive());
+    hangUp();
+}
+
 TEST_P(AnyCall, ChangesResolutionOnceTheDeviceIsFree)
 {
     show({Colour::Red});

@@ -167,8 +167,9 @@ void PipelineStm::onPipelineNotification(const EventSender& sender, IGstPipeline
     // clang-format on
 }
 
-/// The far end's description only tells the pipeline where to send and what to play, so a block does not hold it back:
-/// an answer may come while a camera is being switched.
+/// The far end's description tells the pipeline where to send, in which law, what to play and which streams are the
+/// call's own; a microphone that sends already moves there at once. A block does not hold it back: an answer may come
+/// while a camera is being switched or the microphone starts.
 void PipelineStm::startMedia(const event::StartPipeline& request)
 {
     if (m_pipeline)
