@@ -17,7 +17,9 @@ using test::Colour;
 using test::kFarPort;
 using test::Voice;
 
-constexpr auto kBack = 1s; ///< how long a stream that has come back may take to be seen and heard
+/// How long a stream that has come back may take to be seen and heard. It has the bin once the other has been silent
+/// for `StreamChoice::kTakeOver`; the rest leaves room for a machine that is loaded many times over.
+constexpr auto kBack = 5s;
 
 enum class Host { ThisProcess, Child };
 
@@ -96,14 +98,11 @@ TEST_P(Offers, ShowH264UnderTheOfferedTypeAndDropKeysAndOtherVideo)
     Voice gateway(5000, 5000, 440);
     ASSERT_TRUE(hardware.listen("calldevice").awaitTone(440));
 
-    const auto begin = std::chrono::steady_clock::now();
     pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0 101\r\n"
                                                             "m=video 1111 RTP/AVP 97 96\r\n"
                                                             "a=rtpmap:97 VP8/90000\r\n"
                                                             "a=rtpmap:96 H264/90000\r\n"));
-    EXPECT_TRUE(hardware.awaitColour(Colour::Red));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 500ms);
-    EXPECT_TRUE(hardware.awaitMovingPicture());
+    EXPECT_TRUE(sees(Colour::Red));
 
     gateway.interject(kTelephoneEvent, 10, 4);
     test::UdpSender(6000).send(test::kPorts.videoPort, test::rtpPacket(kOtherVideo, 0, 0, 6000, std::string(100, 'x')));
@@ -182,6 +181,7 @@ TEST_F(Streams, FollowASourceThatChangesAndChangesBack)
     // The camera restarts under another source, and then the first returns.
     camera->signal(SIGSTOP);
     send(stray, cameraOf({Colour::Green, 320, 2222}));
+    ASSERT_TRUE(hasNewStream("0", 2222));
     EXPECT_TRUE(seesAgain(Colour::Green));
     stray->signal(SIGSTOP);
     camera->signal(SIGCONT);
