@@ -9,6 +9,7 @@
 #include "uniquefd.h"
 #include "utility.h"
 
+#include <fmt/format.h>
 #include <gst/net/gstnetaddressmeta.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -76,18 +77,25 @@ const AudioCodec* audioCodecOf(const std::string& padName)
     return payloadType ? findAudioCodec(*payloadType) : nullptr;
 }
 
-/// The payload type of an RTP packet. What is not one, and a report that shares the RTP port, has none here: the RTP
+/// The fixed header of an RTP packet. What is not one, and a report that shares the RTP port, has none here: the RTP
 /// bin knows what to do with them.
-std::optional<unsigned> payloadTypeOf(GstBuffer* buffer)
+struct RtpHeader {
+    unsigned payloadType;
+    std::uint32_t ssrc;
+};
+
+std::optional<RtpHeader> rtpHeaderOf(GstBuffer* buffer)
 {
     constexpr int kVersion = 2;
     constexpr std::uint8_t kFirstReport = 192;
     constexpr std::uint8_t kLastReport = 223;
-    std::array<std::uint8_t, 2> header{};
+    std::array<std::uint8_t, 12> header{};
     if (gst_buffer_extract(buffer, 0, header.data(), header.size()) != header.size() || header[0] >> 6 != kVersion ||
         (header[1] >= kFirstReport && header[1] <= kLastReport))
         return std::nullopt;
-    return header[1] & 0x7F;
+    const std::uint32_t ssrc =
+        std::uint32_t{header[8]} << 24 | std::uint32_t{header[9]} << 16 | std::uint32_t{header[10]} << 8 | header[11];
+    return RtpHeader{header[1] & 0x7Fu, ssrc};
 }
 
 } // namespace
@@ -190,9 +198,27 @@ void GstPipeline::filterPayloadTypes()
 template <GstPipeline::Session session>
 GstPadProbeReturn GstPipeline::admitPacket(GstPad*, GstPadProbeInfo* info, gpointer self)
 {
-    const auto payloadType = payloadTypeOf(gst_pad_probe_info_get_buffer(info));
-    return !payloadType || static_cast<GstPipeline*>(self)->isAgreed(session, *payloadType) ? GST_PAD_PROBE_OK
-                                                                                            : GST_PAD_PROBE_DROP;
+    auto* pipeline = static_cast<GstPipeline*>(self);
+    GstBuffer* buffer = gst_pad_probe_info_get_buffer(info);
+    const auto header = rtpHeaderOf(buffer);
+    if (!header)
+        return GST_PAD_PROBE_OK;
+    if (!pipeline->isAgreed(session, header->payloadType))
+        return GST_PAD_PROBE_DROP;
+    if (session == kVideoSession && pipeline->isOwn(session, buffer))
+        pipeline->noteOwnVideo(header->ssrc);
+    return GST_PAD_PROBE_OK;
+}
+
+/// On the video's UDP thread, ahead of the RTP bin: a stream that this packet begins is offered later.
+void GstPipeline::noteOwnVideo(std::uint32_t ssrc)
+{
+    const std::lock_guard lock(m_ownVideoMutex);
+    if (std::ranges::find(m_ownVideoSsrcs, ssrc) != m_ownVideoSsrcs.end())
+        return;
+    if (m_ownVideoSsrcs.size() == kOwnVideoStreams)
+        m_ownVideoSsrcs.pop_front();
+    m_ownVideoSsrcs.push_back(ssrc);
 }
 
 /// Any thread. The video comes as the answer names it, or as the far end has offered it.
@@ -322,8 +348,8 @@ void GstPipeline::offerStream(Session session, GstPad* pad, const std::string& p
     const GstPadProbeCallback onPacket = session == kVideoSession ? &GstPipeline::onStreamPacket<kVideoSession>
                                                                   : &GstPipeline::onStreamPacket<kAudioSession>;
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onPacket, this, nullptr);
-    // Where the call's own source is known, the stream's first packet tells.
-    if (m_streams[session].claim(pad, StreamChoice::Clock::now(), isAwaited(session, false)))
+    const auto ssrc = session == kVideoSession ? parseSsrc(padName) : std::nullopt;
+    if (m_streams[session].claim(pad, StreamChoice::Clock::now(), isAwaited(session, ssrc)))
         linkStream(session, pad, padName);
 }
 
@@ -345,19 +371,23 @@ GstPadProbeReturn GstPipeline::choose(Session session, GstPad* pad, GstBuffer* b
 
     const std::lock_guard lock(m_mutex);
     // A camera that the panel has asked for may be one that it has shown before.
+    const auto header = session == kVideoSession ? rtpHeaderOf(buffer) : std::nullopt;
     if (verdict == StreamChoice::Verdict::TakeOver ||
-        (isAwaited(session, own) && m_streams[session].claim(pad, now, true)))
+        (isAwaited(session, header ? std::optional(header->ssrc) : std::nullopt) &&
+         m_streams[session].claim(pad, now, true)))
         linkStream(session, pad, gst::nameOf(pad));
     return GST_PAD_PROBE_DROP;
 }
 
-/// Whether a stream is the camera that the panel has asked for, while a camera switch is under way: one from the call's
-/// own video source where the description names that, else any. `own` if its packet has come from there. Needs
-/// `m_mutex`.
-bool GstPipeline::isAwaited(Session session, bool own)
+/// Whether the video stream `ssrc` is the camera that the panel has asked for, while a camera switch is under way: once
+/// a stream has come from the call's own video source, only such a one; before, any. So a stray sender does not take
+/// the picture, and a far end that sends from other ports than its description names still switches. Needs `m_mutex`.
+bool GstPipeline::isAwaited(Session session, std::optional<std::uint32_t> ssrc)
 {
-    return session == kVideoSession && m_videoBin && m_videoBin->isSwitching() &&
-           (own || m_ownSources[session].load().port == 0);
+    if (session != kVideoSession || !m_videoBin || !m_videoBin->isSwitching())
+        return false;
+    const std::lock_guard lock(m_ownVideoMutex);
+    return m_ownVideoSsrcs.empty() || (ssrc && std::ranges::find(m_ownVideoSsrcs, *ssrc) != m_ownVideoSsrcs.end());
 }
 
 /// Any thread. The UDP source notes where each packet has come from, and the RTP bin passes that on.
@@ -508,11 +538,12 @@ void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddre
     follow(remoteAudioRecPort, remoteIPAddress, codecs, video);
 }
 
-/// The latest description holds, also once the microphone sends.
+/// The latest description holds, also once the microphone sends. One without an address keeps the far end's.
 void GstPipeline::follow(int remoteAudioRecPort, std::string remoteIPAddress, AudioCodecs codecs, RemoteVideo video)
 {
     m_remoteAudioRecPort = remoteAudioRecPort;
-    m_remoteIPAddress = std::move(remoteIPAddress);
+    if (!remoteIPAddress.empty())
+        m_remoteIPAddress = std::move(remoteIPAddress);
     m_audioCodecs = codecs;
     nameFarEnd(video);
     moveMicrophone();
@@ -529,7 +560,12 @@ void GstPipeline::nameFarEnd(RemoteVideo video)
         const auto address = port != 0 ? kelo::toSocketAddress(m_remoteIPAddress, port) : std::nullopt;
         return address ? Source{address->sin_addr.s_addr, address->sin_port} : Source{};
     };
-    m_ownSources[kVideoSession] = sourceAt(video.port);
+    const Source ownVideo = sourceAt(video.port);
+    if (const Source old = m_ownSources[kVideoSession].exchange(ownVideo);
+        old.address != ownVideo.address || old.port != ownVideo.port) {
+        const std::lock_guard lock(m_ownVideoMutex);
+        m_ownVideoSsrcs.clear();
+    }
     m_ownSources[kAudioSession] = sourceAt(m_remoteAudioRecPort);
 }
 
@@ -596,30 +632,34 @@ void GstPipeline::moveMicrophone()
     if (!linking)
         return;
 
+    // The old bin goes first, so that nothing in its law reaches the new far end.
+    const AudioCodec& law = m_audioCodecs.load().sent();
+    const bool newLaw = &law != &m_txAudioBin->codec();
+    if (newLaw) {
+        TRACE(Info) << "send audio in another law."
+                    << Trace::Value("payloadType", static_cast<unsigned>(law.payloadType));
+        // The gain control must not reach the old bin while it goes, and the old bin lets go of the microphone first.
+        m_gainControl->setVolumeCallback({});
+        m_txAudioBin->removeFromPipeline(m_pipeline.get());
+        m_txAudioBin.reset();
+    }
     const auto [port, reportPort] = remotePorts();
     aimUdpSink(m_audioUdpSink.get(), port);
     aimUdpSink(m_audioRtcpUdpSink.get(), reportPort);
-
-    const AudioCodec& law = m_audioCodecs.load().sent();
-    if (&law == &m_txAudioBin->codec())
-        return;
-    TRACE(Info) << "send audio in another law." << Trace::Value("payloadType", static_cast<unsigned>(law.payloadType));
-    // The gain control must not reach the old bin while it goes, and the old bin lets go of the microphone first.
-    m_gainControl->setVolumeCallback({});
-    m_txAudioBin->removeFromPipeline(m_pipeline.get());
-    m_txAudioBin.reset();
-    linkTxAudio(gst::staticPad(m_rtpBin.get(), "send_rtp_sink_1").get());
+    if (newLaw)
+        linkTxAudio(gst::staticPad(m_rtpBin.get(), "send_rtp_sink_1").get());
 }
 
-/// A sink that already sends there is left alone: aiming it anew would drop the packet at hand.
+/// A sink that already sends there is left alone: aiming it anew would drop the packet at hand. Its address and port
+/// change in one step, so no packet goes to the new host at the old port.
 void GstPipeline::aimUdpSink(GstElement* sink, int remotePort)
 {
-    gchar* host = nullptr;
-    int port = 0;
-    g_object_get(sink, "host", &host, "port", &port, nullptr);
-    const gst::Text aimedAt(host);
-    if (port != remotePort || m_remoteIPAddress != (host ? host : ""))
-        g_object_set(sink, "host", m_remoteIPAddress.c_str(), "port", remotePort, nullptr);
+    gchar* clients = nullptr;
+    g_object_get(sink, "clients", &clients, nullptr);
+    const gst::Text aimedAt(clients);
+    const std::string destination = fmt::format("{}:{}", m_remoteIPAddress, remotePort);
+    if (destination != (clients ? clients : ""))
+        g_object_set(sink, "clients", destination.c_str(), nullptr);
 }
 
 /// The sinks come from the same plug-in as the sources, so they exist.

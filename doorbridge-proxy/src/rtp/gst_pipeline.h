@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include <array>
+#include <deque>
 #include <map>
 #include <optional>
 #include <thread>
@@ -74,7 +75,8 @@ private:
     GstCaps* onRequestPtMap(guint session, guint payloadType) const;
     void nameFarEnd(RemoteVideo video);
     bool isOwn(Session session, GstBuffer* buffer) const;
-    bool isAwaited(Session session, bool own);
+    void noteOwnVideo(std::uint32_t ssrc);
+    bool isAwaited(Session session, std::optional<std::uint32_t> ssrc);
     void onPadAdded(GstElement* rtpBin, GstPad* pad);
     void onPadRemoved(GstPad* pad);
     void offerStream(Session session, GstPad* pad, const std::string& padName);
@@ -121,6 +123,10 @@ private:
     std::atomic<AudioCodecs> m_audioCodecs;
     std::atomic<std::uint8_t> m_videoPayloadType = RemoteVideo::kNone; ///< what the far end gives H.264
     std::array<std::atomic<Source>, kSessionCount> m_ownSources;
+    /// The SSRCs of the latest streams that have come from the own video source; emptied when that changes.
+    static constexpr std::size_t kOwnVideoStreams = 4;
+    std::mutex m_ownVideoMutex; ///< guards the SSRCs; taken for each video packet, and with `m_mutex` held
+    std::deque<std::uint32_t> m_ownVideoSsrcs;
     std::array<StreamChoice, kSessionCount> m_streams;
     std::atomic<bool> m_audioPlaying = false;
     std::atomic<std::uint32_t> m_rtpVideoSSRC = 0;

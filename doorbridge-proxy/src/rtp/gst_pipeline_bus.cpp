@@ -199,12 +199,9 @@ void GstPipeline::postBusMessage(EVENT id)
         TRACE(Error) << "Unable to send an custom message to the pipeline" << Trace::Value("msg", id);
 }
 
-/// Nothing is linked or moved from here on, although the pipeline goes down only on the main-loop thread.
 void GstPipeline::stop()
 {
-    const std::lock_guard lock(m_mutex);
     TRACE(Info) << "stopping pipeline.";
-    m_acceptsLinks = false;
     postBusMessage(STOP_PIPELINE);
 }
 

@@ -72,6 +72,7 @@ TEST_P(AnyCall, MovesTheMicrophoneToALaterStartAndIntoItsLaw)
     const test::UdpPort earlyReports(kFarPort + 1, "127.0.0.2");
     const test::UdpPort answered(kFarPort + 2, "127.0.0.3");
     const test::UdpPort answeredReports(kFarPort + 3, "127.0.0.3");
+    const test::UdpPort halfAimed(kFarPort, "127.0.0.3"); ///< the new host at the old port
     pipeline->start(test::makeSdp("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", kFarPort)));
     pipeline->accept();
     EXPECT_EQ(early.await().bytes[1] & 0x7F, 0);
@@ -85,11 +86,8 @@ TEST_P(AnyCall, MovesTheMicrophoneToALaterStartAndIntoItsLaw)
     while (samples.size() < 2000) {
         const test::UdpPort::Packet packet = answered.await();
         ASSERT_EQ(packet.sourcePort, test::kPorts.audioPort);
-        // Those that the old bin had made may come first.
-        if ((packet.bytes[1] & 0x7F) == 8)
-            decode(packet.bytes, samples);
-        else
-            ASSERT_TRUE(samples.empty()) << "µ-law after A-law";
+        ASSERT_EQ(packet.bytes[1] & 0x7F, 8);
+        decode(packet.bytes, samples);
     }
     EXPECT_TRUE(test::Sound(samples, 8000).hasTone(test::kMicrophoneHz));
 
@@ -99,6 +97,7 @@ TEST_P(AnyCall, MovesTheMicrophoneToALaterStartAndIntoItsLaw)
     answeredReports.await();
     EXPECT_FALSE(early.receive());
     EXPECT_FALSE(earlyReports.receive());
+    EXPECT_FALSE(halfAimed.receive());
     hangUp();
 }
 
@@ -137,8 +136,8 @@ TEST_P(AnyCall, ChangesResolutionOnceTheDeviceIsFree)
 
 TEST_P(AnyCall, EndsACameraSwitchThatBringsANewStream)
 {
-    // The description names no video source, so any new stream is the camera that the panel has asked for.
-    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\n"));
+    // The far end sends from other ports than its description names, so any new stream is the camera asked for.
+    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\nm=video 9000 RTP/AVP 103\r\n"));
     show({Colour::Red});
     ASSERT_TRUE(events.await({VIDEO_PLAYING}));
 

@@ -13,8 +13,6 @@
 
 #include <osipparser2/sdp_message.h>
 
-#include <algorithm>
-
 namespace {
 
 using namespace ruv::call::event;
@@ -314,11 +312,16 @@ TEST_F(CallControl, MediaFollowTheDescriptionOfThe200AfterAnEarlyOneOfAnotherDia
         EXPECT_EQ(factory.pipeline.remoteSdp, early);
 
         advance(answeredAfter);
+        takeMediaCalls();
         describeFarEnd(call);
         report(call, IBaseCall::ACCEPTED);
         EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
+        // Before the 6 s, the microphone starts toward the 200; after them it has started, and moves.
+        if (answeredAfter < 6000ms)
+            EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
+        else
+            EXPECT_THAT(takeMediaCalls(), ElementsAre("start"));
         farEndCloses(call);
-        EXPECT_EQ(std::ranges::count(factory.pipeline.calls, "accept"), 1);
     }
 }
 
