@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace test::gateway {
 
 using namespace std::chrono_literals;
@@ -13,8 +16,8 @@ constexpr auto kSilence = 500ms;
 
 } // namespace
 
-Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip)
-    : m_sip(sip), m_media(std::move(media)), m_clip(clip)
+Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip, std::unique_ptr<Media> forked)
+    : m_sip(sip), m_media(std::move(media)), m_clip(clip), m_forked(std::move(forked))
 {
 }
 
@@ -40,6 +43,12 @@ void Dialog::take(const SipMessage& invite, Pickup pickup, AnswerShape shape)
         return end(CallProgress::GatewayEnded);
     }
 
+    if (shape == AnswerShape::Forked) {
+        if (!m_forked)
+            throw std::logic_error("simulated gateway: a forked call without a second contact");
+        const std::string header = fmt::format("Contact: <sip:second-contact@{}:{}>\r\n", kGatewayAddress, kSipPort);
+        m_sip.respond(invite, 183, {header, "application/sdp", m_forked->sdp()}, m_forkedTag);
+    }
     if (shape != AnswerShape::NoRinging) {
         const bool hasSdp = shape == AnswerShape::SdpInRinging;
         respondToInvite(180, contact(hasSdp));
@@ -56,6 +65,9 @@ void Dialog::handleRequest(const SipMessage& request)
     if (request.method == "ACK") {
         m_progress.acknowledged = m_progress.answered;
     } else if (m_progress.end == CallProgress::Lost) {
+        m_sip.respond(request, 481);
+    } else if (request.method == "BYE" && m_progress.invite.fromPanel && request.toTag != m_tag) {
+        // Of a dialog that never came about, such as the second contact's.
         m_sip.respond(request, 481);
     } else if (request.method == "BYE" || request.method == "CANCEL") {
         m_sip.respond(request, 200, {}, m_tag);
@@ -104,6 +116,13 @@ void Dialog::reinvite()
         if (response.status >= 200 && response.sequence == m_sequence)
             m_progress.reinviteStatus = response.status;
     });
+}
+
+void Dialog::closeMedia()
+{
+    m_media->close();
+    if (m_forked)
+        m_forked->close();
 }
 
 void Dialog::showVideo(Clip clip)
@@ -258,6 +277,22 @@ Microphone Call::microphone() const
     return m_loop->locked([this] { return m_dialog->media().microphone(); });
 }
 
+Microphone Call::forkedMicrophone() const
+{
+    return m_loop->locked([this] { return forkedMedia().microphone(); });
+}
+
+int Call::forkedPacketsBetween(int from, int to, std::chrono::milliseconds patience) const
+{
+    const auto heard = [&] { return std::cmp_greater_equal(m_dialog->media().arrivals().size(), to); };
+    m_loop->await(fmt::format("packet number {} of the microphone", to), heard, patience);
+    return m_loop->locked([&] {
+        const auto& own = m_dialog->media().arrivals();
+        const auto between = [&](Clock::time_point time) { return time > own.at(from - 1) && time <= own.at(to - 1); };
+        return static_cast<int>(std::ranges::count_if(forkedMedia().arrivals(), between));
+    });
+}
+
 void Call::showVideo(Clip clip) const
 {
     m_loop->locked([&] { m_dialog->showVideo(clip); });
@@ -271,6 +306,13 @@ void Call::pauseVideo(bool paused) const
 CallProgress Call::progress() const
 {
     return m_loop->locked([this] { return m_dialog->progress(); });
+}
+
+Media& Call::forkedMedia() const
+{
+    if (Media* forked = m_dialog->forkedMedia())
+        return *forked;
+    throw std::logic_error("simulated gateway: the call has no second contact");
 }
 
 void Call::awaitEnd(const char* what, CallProgress::End how, std::chrono::milliseconds patience) const

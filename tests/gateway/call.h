@@ -19,6 +19,9 @@ enum class AnswerShape {
     SdpInRinging, ///< a 180 with SDP, and the 200 with it again
     SdpInAnswer,  ///< a 180 without SDP, and the 200 with it
     NoRinging,    ///< no 180: the 200 with SDP is all
+    /// As a forking proxy passes it on: a 183 with SDP from a second contact, in a dialog of its own, which names
+    /// other ports and the other G.711 law and never answers; then a 180 without SDP and the 200 with SDP.
+    Forked,
 };
 
 /// How far a call has come, whoever placed it.
@@ -47,8 +50,9 @@ struct CallProgress {
 /// the voice with the answer.
 class Dialog {
 public:
-    /// No clip: no camera.
-    Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip);
+    /// No clip: no camera. `forked` listens for the second contact of `AnswerShape::Forked`, and sends nothing.
+    Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip,
+           std::unique_ptr<Media> forked = {});
 
     void place(const Addressing& addressing);
     void take(const SipMessage& invite, Pickup pickup, AnswerShape shape);
@@ -63,6 +67,9 @@ public:
 
     const CallProgress& progress() const { return m_progress; }
     Media& media() { return *m_media; }
+    /// Null without a second contact.
+    Media* forkedMedia() { return m_forked.get(); }
+    void closeMedia();
 
 private:
     void handleInviteResponse(const SipMessage& response);
@@ -78,9 +85,11 @@ private:
     SipEndpoint& m_sip;
     std::unique_ptr<Media> m_media;
     std::optional<Clip> m_clip;
+    std::unique_ptr<Media> m_forked;
     CallProgress m_progress;
     Addressing m_addressing;
     std::string m_tag = uniqueToken();
+    std::string m_forkedTag = uniqueToken();
     int m_sequence = 0;
     bool m_mayCancel = false;
     bool m_showsPicture = false;
@@ -111,6 +120,12 @@ public:
     /// Whether the packets cease, within `patience`. The gateway listens beyond the call's end.
     [[nodiscard]] bool microphoneFallsSilent(std::chrono::milliseconds patience = kPatience) const;
     Microphone microphone() const;
+    /// What the second contact of `AnswerShape::Forked` has heard; throws for a call without one.
+    Microphone forkedMicrophone() const;
+    /// How many packets reached the second contact after this call's own ports had heard their `from`th and up to
+    /// their `to`th, counted from 1; waits for the `to`th. Counting by the own packets tells "nothing more" without a
+    /// clock.
+    int forkedPacketsBetween(int from, int to, std::chrono::milliseconds patience = kPatience) const;
 
     void showVideo(Clip clip) const;
     void pauseVideo(bool paused) const;
@@ -119,6 +134,7 @@ public:
 
 private:
     void awaitEnd(const char* what, CallProgress::End how, std::chrono::milliseconds patience) const;
+    Media& forkedMedia() const;
 
     EventLoop* m_loop;
     Dialog* m_dialog;

@@ -56,6 +56,8 @@ public:
     void close();
 
     Microphone microphone() const;
+    /// When each packet came to the audio port, by the gateway's thread, so that two calls' ports can be compared.
+    const std::vector<Clock::time_point>& arrivals() const { return m_arrivals; }
 
 private:
     using Frame = std::vector<std::string>; ///< its NAL units
@@ -88,6 +90,7 @@ private:
     bool m_speaking = false;
     bool m_stopped = false;
     Microphone m_microphone;
+    std::vector<Clock::time_point> m_arrivals;
     std::deque<int> m_heard;
 };
 

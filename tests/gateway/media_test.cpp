@@ -30,18 +30,23 @@ Process launch(const std::string& pipeline)
     return Process(kelo::Utility::split("gst-launch-1.0 -v " + pipeline, ' '));
 }
 
+/// The least of the panel's offer or answer, with its contact.
+Content panelSdp()
+{
+    const std::string sdp = fmt::format("v=0\r\no=- 0 0 IN IP4 {0}\r\ns=-\r\nc=IN IP4 {0}\r\nt=0 0\r\n"
+                                        "m=audio 10500 RTP/AVP 0 8\r\nm=video 11500 RTP/AVP 103\r\n",
+                                        kPanelAddress);
+    return {fmt::format("Contact: <sip:{}>\r\n", kPanelAddress), "application/sdp", sdp};
+}
+
 class GatewayMedia : public testing::Test {
 protected:
     /// Plays the least of a panel that answers a door call.
     Call answeredCall()
     {
         const Call call = gateway.ring("Entrance");
-        const std::string sdp = fmt::format("v=0\r\no=- 0 0 IN IP4 {0}\r\ns=-\r\nc=IN IP4 {0}\r\nt=0 0\r\n"
-                                            "m=audio 10500 RTP/AVP 0\r\nm=video 11500 RTP/AVP 103\r\n",
-                                            kPanelAddress);
-        const Content content{fmt::format("Contact: <sip:{}>\r\n", kPanelAddress), "application/sdp", sdp};
         for (const int status : {180, 200})
-            panel.send(responseText(call.progress().invite, status, "panel", content), {kGatewayAddress, kSipPort});
+            panel.send(responseText(call.progress().invite, status, "panel", panelSdp()), {kGatewayAddress, kSipPort});
         call.awaitAnswered();
         return call;
     }
@@ -104,6 +109,74 @@ TEST_F(GatewayMedia, SpeaksALawAndSendsVideoUnderThePayloadTypeItOffers)
     std::optional<Datagram> packet;
     ASSERT_TRUE(eventually([&] { return (packet = screen.receive()).has_value(); }));
     EXPECT_EQ(packet->bytes.at(1) & 0x7F, 96);
+}
+
+// The panel's microphone is played by hand, one packet at a time, so that the gateway hears them in the order sent.
+TEST_F(GatewayMedia, AForkedCallRingsInTwoDialogsAndTheOneThatAnswersIsTheCall)
+{
+    gateway.setAnswerShape(AnswerShape::Forked);
+    gateway.setPayloadTypes({.audio = kPcma});
+    gateway.setAnswerDelay(std::chrono::milliseconds(200));
+    const Addressing addressing{fmt::format("sip:TR-11@{}", kGatewayAddress),
+                                fmt::format("<sip:{}@{}>;tag=panel", kUser, kPanelAddress),
+                                fmt::format("<sip:TR-11@{}>", kGatewayAddress), uniqueToken()};
+    panel.send(requestText("INVITE", addressing, 1, panelSdp(), "", kPanelAddress), {kGatewayAddress, kSipPort});
+    const Call call = gateway.awaitCall();
+
+    std::vector<SipMessage> responses;
+    const auto isAnswered = [&] { return !responses.empty() && responses.back().status == 200; };
+    // The 200 is repeated until its ACK.
+    ASSERT_TRUE(eventually([&] {
+        for (std::optional<Datagram> datagram; !isAnswered() && (datagram = panel.receive());)
+            responses.push_back(SipMessage::parse(datagram->bytes).value());
+        return isAnswered();
+    }));
+    ASSERT_EQ(responses.size(), 4U);
+    const SipMessage& forked = responses[1];
+    const SipMessage& ringing = responses[2];
+    const SipMessage& answer = responses[3];
+    EXPECT_EQ(forked.status, 183);
+    EXPECT_EQ(ringing.status, 180);
+    EXPECT_THAT(forked.body, HasSubstr(" RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n"));
+    EXPECT_EQ(ringing.body, "");
+    EXPECT_THAT(answer.body, HasSubstr(" RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n"));
+    EXPECT_NE(forked.toTag, answer.toTag);
+    EXPECT_EQ(ringing.toTag, answer.toTag);
+
+    const Peer second = MediaPeers::parse(forked.body).value().audio;
+    const Peer own = MediaPeers::parse(answer.body).value().audio;
+    ASSERT_NE(second.port, own.port);
+    const UdpSocket microphone({kPanelAddress, 10500});
+    int sent = 0;
+    for (const Peer& peer : {second, own, second, second, own, second, own}) {
+        microphone.send(std::string("\x80\x08\0\0\0\0\0\0\0\0\0\1", 12), peer);
+        ++sent;
+        ASSERT_TRUE(eventually([&] { return call.microphone().packets + call.forkedMicrophone().packets == sent; }));
+    }
+    EXPECT_EQ(call.forkedMicrophone().packets, 4);
+    EXPECT_EQ(call.forkedPacketsBetween(1, 2), 2);
+    EXPECT_EQ(call.forkedPacketsBetween(2, 3), 1);
+    EXPECT_EQ(call.forkedPacketsBetween(1, 3), 3);
+
+    // Only the dialog that answered can be hung up.
+    int sequence = 1;
+    const auto byeStatus = [&](const SipMessage& dialog) {
+        const Addressing within{answer.contactUri, addressing.from, dialog.to, addressing.callId};
+        panel.send(requestText("BYE", within, ++sequence, {}, "", kPanelAddress), {kGatewayAddress, kSipPort});
+        std::optional<SipMessage> response;
+        EXPECT_TRUE(eventually([&] {
+            while (const auto datagram = panel.receive()) {
+                if (auto message = SipMessage::parse(datagram->bytes); message && message->method == "BYE")
+                    response = std::move(message);
+            }
+            return response.has_value();
+        }));
+        return response ? response->status : 0;
+    };
+    EXPECT_EQ(byeStatus(forked), 481);
+    EXPECT_EQ(call.progress().end, CallProgress::None);
+    EXPECT_EQ(byeStatus(answer), 200);
+    EXPECT_EQ(call.progress().end, CallProgress::PanelHungUp);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ namespace {
 constexpr int kFirstMediaPort = 20000;
 constexpr std::size_t kMediaPortSets = 1000;
 constexpr std::size_t kCallsWithOpenPorts = 16;
+/// The second contact of a forked call listens above all the calls' own ports.
+constexpr int kForkedPortOffset = 4 * kMediaPortSets;
 constexpr std::size_t kShownLogEntries = 60;
 
 template <class Entry, class Key, class Value>
@@ -137,6 +139,11 @@ Call SimulatedGateway::ringAs(const std::string& display, std::optional<Clip> cl
 void SimulatedGateway::setPickup(Pickup pickup)
 {
     m_loop.locked([&] { m_pickup = pickup; });
+}
+
+void SimulatedGateway::setAnswerDelay(Patience delay)
+{
+    m_loop.locked([&] { m_answerDelay = delay; });
 }
 
 void SimulatedGateway::setAnswerShape(AnswerShape shape)
@@ -300,19 +307,27 @@ void SimulatedGateway::takeCall(const SipMessage& invite)
         clip = m_recallClip;
     }
 
-    Dialog& dialog = addDialog(clip);
-    dialog.take(invite, m_pickup, m_answerShape);
+    Dialog& dialog = addDialog(clip, m_answerShape == AnswerShape::Forked);
+    const bool answersLater = m_pickup == Pickup::Answers && m_answerDelay > Patience::zero();
+    dialog.take(invite, answersLater ? Pickup::Rings : m_pickup, m_answerShape);
+    if (answersLater)
+        m_loop.after(m_answerDelay, [&dialog] { dialog.answer(); });
     m_unclaimedCalls.push_back(&dialog);
 }
 
-Dialog& SimulatedGateway::addDialog(std::optional<Clip> clip)
+Dialog& SimulatedGateway::addDialog(std::optional<Clip> clip, bool forked)
 {
     const std::size_t count = m_dialogs.size();
     if (count >= kCallsWithOpenPorts)
-        m_dialogs[count - kCallsWithOpenPorts].media().close();
+        m_dialogs[count - kCallsWithOpenPorts].closeMedia();
     const int audioPort = kFirstMediaPort + 4 * static_cast<int>(count % kMediaPortSets);
-    return m_dialogs.emplace_back(
-        m_sip, std::make_unique<Media>(m_loop, m_network, m_faults, audioPort, m_payloadTypes), clip);
+    const auto media = [this](int port, PayloadTypes payloadTypes) {
+        return std::make_unique<Media>(m_loop, m_network, m_faults, port, payloadTypes);
+    };
+    PayloadTypes otherLaw = m_payloadTypes;
+    otherLaw.audio = m_payloadTypes.audio == kPcma ? kPcmu : kPcma;
+    return m_dialogs.emplace_back(m_sip, media(audioPort, m_payloadTypes), clip,
+                                  forked ? media(audioPort + kForkedPortOffset, otherLaw) : nullptr);
 }
 
 std::optional<Clip> SimulatedGateway::clipOf(int cameraId) const

@@ -62,6 +62,8 @@ public:
     Call ringAs(const std::string& display, std::optional<Clip> clip = {});
 
     void setPickup(Pickup pickup);
+    /// How long `Pickup::Answers` rings before it answers, of the panel's calls from now on.
+    void setAnswerDelay(Patience delay);
     /// Of the panel's calls from now on.
     void setAnswerShape(AnswerShape shape);
     /// Of the calls from now on, either way.
@@ -105,7 +107,7 @@ public:
 private:
     void handleRequest(const SipMessage& request);
     void takeCall(const SipMessage& invite);
-    Dialog& addDialog(std::optional<Clip> clip);
+    Dialog& addDialog(std::optional<Clip> clip, bool forked = false);
     std::optional<Clip> clipOf(int cameraId) const;
     void carryOut(const Request& request);
     void carryOutCommand(const Request& command);
@@ -126,6 +128,7 @@ private:
     std::deque<Dialog> m_dialogs;
     std::deque<Dialog*> m_unclaimedCalls;
     Pickup m_pickup = Pickup::Answers;
+    Patience m_answerDelay{};
     AnswerShape m_answerShape = AnswerShape::SdpInRinging;
     PayloadTypes m_payloadTypes;
     std::optional<Clip> m_recallClip;

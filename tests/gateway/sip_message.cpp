@@ -87,6 +87,8 @@ std::optional<SipMessage> SipMessage::parse(const std::string& text)
     message.branch = textOf(parameterOf(elementOf<osip_via_t>(sip->vias)->via_params, "branch"));
     message.from = written(osip_from_to_str, sip->from);
     message.to = written(osip_to_to_str, sip->to);
+    if (sip->to)
+        message.toTag = textOf(parameterOf(sip->to->gen_params, "tag"));
     message.callId = written(osip_call_id_to_str, sip->call_id);
     message.sequence = numberOf(sip->cseq->number);
 

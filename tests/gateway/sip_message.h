@@ -23,6 +23,7 @@ struct SipMessage {
     std::string branch;
     std::string from;
     std::string to;
+    std::string toTag; ///< empty without one
     std::string callId;
     int sequence = 0;
     std::string contactUri;
