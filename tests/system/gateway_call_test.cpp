@@ -459,4 +459,79 @@ const Road kRoads[] = {
 INSTANTIATE_TEST_SUITE_P(OnEachRoad, AnsweredWithoutRinging, testing::ValuesIn(kRoads),
                          [](const testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
 
+/// Which of the panel's door calls a forking proxy passes on, and when the phone behind it answers.
+struct Fork {
+    const char* name;
+    bool callsBack; ///< else the favourite key calls the door station
+    /// Once the panel counts the call as accepted and its microphone goes to the second contact; else before that.
+    bool answersLate;
+};
+
+// The proxy also rings a second contact of the same user, which sends a 183 with SDP at once, in a dialog of its own,
+// with other ports and the other law, and never answers. The phone rings without SDP and answers in its 200, in A-law.
+class ForkedCall : public GatewayCall, public testing::WithParamInterface<Fork> {};
+
+TEST_P(ForkedCall, TalksWithTheBranchThatAnsweredHangsUpWithAByeAndTheNextDoorCallRings)
+{
+    constexpr auto kEarlyAnswer = 200ms;
+    // Packets may still be under way to the second contact when the phone hears its first ones.
+    constexpr int kMoved = 10;
+    constexpr int kHeard = 50;
+    const Fork& fork = GetParam();
+    gateway.setAnswerShape(AnswerShape::Forked);
+    gateway.setPayloadTypes({.audio = kPcma});
+    if (fork.answersLate)
+        gateway.setPickup(Pickup::Rings);
+    else
+        gateway.setAnswerDelay(kEarlyAnswer);
+    if (fork.callsBack)
+        panel.store(ruv::keys::RECALL_TIMEOUT, "300");
+    connect();
+    if (fork.callsBack) {
+        const auto call = ring();
+        accept(call);
+        call.hangUp();
+        panel.await(kDisplayState, Display::WaitForRecall);
+    }
+
+    const Ear voice = speaker();
+    panel.tap(fork.callsBack ? kCallButton : kFavoriteTwo);
+    const auto call = gateway.awaitCall();
+    EXPECT_THAT(call.progress().invite.uri, StartsWith("sip:TR-11@"));
+    panel.await(kDisplayState, Display::DoorCall);
+    if (fork.answersLate) {
+        ASSERT_TRUE(eventually([&] { return call.forkedMicrophone().packets > 0; }));
+        EXPECT_EQ(call.forkedMicrophone().payloadType, kPcmu);
+        call.answer();
+    }
+    call.awaitAnswered();
+    expectTalking(call, voice, kPcma);
+    EXPECT_EQ(call.forkedPacketsBetween(kMoved, kMoved + kHeard), 0);
+    if (!fork.answersLate) {
+        EXPECT_EQ(call.forkedMicrophone().packets, 0);
+    }
+    panel.await(kVideoShown, 1);
+    EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+
+    hangUp();
+    call.awaitBye();
+    if (fork.callsBack) {
+        panel.await(kDisplayState, Display::WaitForRecall);
+        EXPECT_TRUE(call.microphoneFallsSilent());
+    } else {
+        expectIdleAfter(call);
+    }
+    expectNextDoorCallRings();
+}
+
+const Fork kForks[] = {
+    {"CallBackAnsweredEarly", true, false},
+    {"CallBackAnsweredLate", true, true},
+    {"FavouriteKeysDoorStationCallAnsweredEarly", false, false},
+    {"FavouriteKeysDoorStationCallAnsweredLate", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(ThroughAForkingProxy, ForkedCall, testing::ValuesIn(kForks),
+                         [](const testing::TestParamInfo<Fork>& info) { return std::string(info.param.name); });
+
 } // namespace
