@@ -39,19 +39,24 @@ void print(const Row& row)
     const double limit = row.factor > 0 ? row.factor * row.yardstick.median() : row.limit;
     const std::string target = (row.factor > 0 ? fmt::format("{} x = ", row.factor) : "") + toText(limit);
     const char* verdict = row.panel.median() <= limit ? "yes" : "NO";
+    const bool hasYardstick = row.yardstick.count() > 0;
     fmt::print(kRow, row.figure, row.panel.count(), toText(row.panel.median()), toText(row.panel.percentile(99)),
-               row.yardstickName, row.yardstick.count(), toText(row.yardstick.median()),
-               toText(row.yardstick.percentile(99)), limit > 0 ? target : "none", limit > 0 ? verdict : "");
+               row.yardstickName, hasYardstick ? std::to_string(row.yardstick.count()) : "",
+               hasYardstick ? toText(row.yardstick.median()) : "",
+               hasYardstick ? toText(row.yardstick.percentile(99)) : "", limit > 0 ? target : "none",
+               limit > 0 ? verdict : "");
 }
 
 void printTable(const PanelFigures& panel, const CalleeFigures& callee, const PipelineFigures& pipeline)
 {
+    const Samples none;
     // clang-format off
     const Row rows[] = {
         {"INVITE to display state 3, ms",        panel.inviteToDisplay,               "baresip, INVITE to 180", callee.inviteToRinging,       10},
         {"call button to 200 OK, ms",            panel.releaseToAnswer,               "baresip, INVITE to 200", callee.inviteToAnswer,        4},
         {"door button to the action, ms",        panel.releaseToDoorAction,           "baresip, INVITE to 200", callee.inviteToAnswer,        10},
         {"INVITE to 180, ms",                    panel.inviteToRinging,               "pipeline, to PLAYING",   pipeline.startToPlaying,      0.5},
+        {"PT 96: INVITE to first frame, ms",     panel.inviteToFirstFrame,            "",                       none},
         {"video: CPU, % of a core",              panel.video.cpuPercent,              "pipeline",               pipeline.video.cpuPercent,    1.25},
         {"video and voice: CPU, % of a core",    panel.videoAndVoice.cpuPercent,      "pipeline, video only",   pipeline.video.cpuPercent},
         {"idle: CPU, % of a core",               panel.idle.cpuPercent,               "baresip",                callee.idle.cpuPercent,       0, kIdleCpuPercent},

@@ -15,6 +15,7 @@ inline constexpr std::chrono::seconds kSipAfterlife{33};
 struct PanelFigures {
     Samples inviteToDisplay;
     Samples inviteToRinging;
+    Samples inviteToFirstFrame; ///< sent under the payload type of the gateway's offer, which the answer does not name
     Samples releaseToAnswer;
     Samples releaseToDoorAction;
     Usage video; ///< of a door call that is not answered, after its melody

@@ -2,6 +2,9 @@
 
 #include "system/installation.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+
 namespace bench {
 
 using namespace test;
@@ -12,6 +15,42 @@ namespace {
 /// Still sounds when a timed call is accepted. That ends the bell's child, so that each call has to fork both children.
 constexpr std::chrono::seconds kMelody{4};
 constexpr int kEntranceMelody = 3;
+constexpr int kOfferedVideoType = 96;
+/// Where the stand-in screen keeps the newest frame, which it replaces by a rename.
+constexpr std::string_view kFrameFile = "video90.jpg";
+
+/// Tells when the screen stores its next frame, without polling.
+class FrameWatch {
+public:
+    explicit FrameWatch(const std::filesystem::path& folder) : m_inotify(inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        if (!m_inotify || inotify_add_watch(m_inotify.get(), folder.c_str(), IN_MOVED_TO) < 0)
+            throw std::runtime_error("the screen's frames cannot be watched");
+    }
+
+    Clock::time_point awaitFrame() const
+    {
+        const auto deadline = Clock::now() + kPatience;
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd readable{.fd = m_inotify.get(), .events = POLLIN, .revents = 0};
+            if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+                throw std::runtime_error("the panel shows no frame");
+            const auto arrived = Clock::now();
+            const ssize_t size = read(m_inotify.get(), events, sizeof(events));
+            for (ssize_t offset = 0; offset < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + offset);
+                if (event->len > 0 && event->name == kFrameFile)
+                    return arrived;
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    kelo::UniqueFd m_inotify;
+};
 
 /// Polls nothing while a time is being taken.
 class MeasuredPanel : private Installation {
@@ -45,6 +84,18 @@ public:
         const auto opened = pressAndRelease(kDoorButton);
         figures.releaseToDoorAction.add(gateway.awaitRequest(Request::Action, kOpenDoor, openings + 1).time - opened);
         hangUp(call);
+    }
+
+    /// The picture of a gateway that sends H.264 under the payload type of its offer, up to its first frame.
+    void timeFirstFrame(PanelFigures& figures)
+    {
+        gateway.setPayloadTypes({.video = kOfferedVideoType});
+        std::this_thread::sleep_for(kRest);
+        const FrameWatch screen(panel.root.path());
+        const Call call = gateway.ring("Entrance");
+        figures.inviteToFirstFrame.add(screen.awaitFrame() - timeOf(gateway, call, 0));
+        hangUp(call);
+        gateway.setPayloadTypes({});
     }
 
     void watchDoorCall(PanelFigures& figures, int windows)
@@ -106,8 +157,10 @@ PanelFigures measurePanel(int calls, int windows)
 {
     PanelFigures figures;
     MeasuredPanel panel;
-    for (int call = 0; call < calls; ++call)
+    for (int call = 0; call < calls; ++call) {
         panel.timeDoorCall(figures);
+        panel.timeFirstFrame(figures);
+    }
     figures.idle = panel.watchIdle(windows);
     panel.watchDoorCall(figures, windows);
     figures.idleWithBell = panel.watchIdle(windows);

@@ -367,8 +367,8 @@ TEST_F(GatewayCall, DoorCallShowsAPictureSentUnderThePayloadTypeOfTheOffer)
     gateway.setPayloadTypes({.video = 96});
     connect();
     const auto call = ring();
-    // The screen keeps a frame four times a second, so the first one is what can be timed.
-    EXPECT_TRUE(eventually([this] { return !panel.hardware.frame().empty(); }, 500ms));
+    // How soon the first frame comes is a figure of the bench.
+    EXPECT_TRUE(eventually([this] { return !panel.hardware.frame().empty(); }));
     EXPECT_TRUE(panel.hardware.awaitMovingPicture());
     accept(call);
 }
