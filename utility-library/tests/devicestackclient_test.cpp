@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <future>
+#include <semaphore>
 
 namespace {
 
@@ -265,24 +266,34 @@ TEST(DeviceStackSpeed, AClientsWriteReachesTheCallbackWithoutDelay)
     kelo::DeviceStackClient client(&dispatcher);
     ASSERT_FALSE(client.Init());
 
-    constexpr std::size_t kWrites = 500;
+    constexpr std::size_t kWrites = 200;
+    // Far above what a machine loaded many times over takes to pass a write on, and below the 40 ms that an
+    // unacknowledged segment is held back, or a poll of that period.
+    constexpr auto kHeldUp = 20ms;
     std::vector<std::chrono::nanoseconds> delays;
+    std::binary_semaphore arrived(0);
     const auto now = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
     const auto measure = [&](auto, const std::string& sentAt) {
         delays.push_back(now() - std::chrono::nanoseconds(std::stoll(sentAt)));
         if (delays.size() == kWrites)
             dispatcher.stop();
+        arrived.release();
     };
     kelo::IZUBChannel channel(100);
     channel.addDatapoint({.id = 101, .writeValue = measure});
     kelo::ZUBChannelHandler handler(&client, [](const Error&) {});
     handler.addChannel(&channel);
 
+    // Each write waits for the one before to arrive, so none queues behind another. A write then follows right on
+    // the handling of the one before, so a poll or a segment held back would delay nearly every write.
     std::jthread writer;
     handler.enableChannels([&] {
         writer = std::jthread([&] {
-            for (std::size_t count = 0; count < kWrites; ++count)
+            for (std::size_t count = 0; count < kWrites; ++count) {
                 user.set(101, std::to_string(now().count()));
+                if (!arrived.try_acquire_for(test::kPatience))
+                    return;
+            }
         });
     });
     dispatcher.postDelayed(3 * test::kPatience, [&] { dispatcher.stop(); });
@@ -292,13 +303,8 @@ TEST(DeviceStackSpeed, AClientsWriteReachesTheCallbackWithoutDelay)
     std::ranges::sort(delays);
     std::cout << "fastest tenth " << delays[kWrites / 10] / 1us << " us, median " << delays[kWrites / 2] / 1us
               << " us\n";
-    // Polling or a delayed segment would slow nearly every write; a busy machine slows only some.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    EXPECT_LT(delays[kWrites / 10], 30ms);
-#else
-    EXPECT_LT(delays.front(), 1ms);
-    EXPECT_LT(delays[kWrites / 10], 10ms);
-#endif
+    // A busy machine slows only some writes.
+    EXPECT_LT(delays[kWrites / 10], kHeldUp);
 }
 
 } // namespace
