@@ -205,16 +205,17 @@ GstPadProbeReturn GstPipeline::admitPacket(GstPad*, GstPadProbeInfo* info, gpoin
         return GST_PAD_PROBE_OK;
     if (!pipeline->isAgreed(session, header->payloadType))
         return GST_PAD_PROBE_DROP;
-    if (session == kVideoSession && pipeline->isOwn(session, buffer))
-        pipeline->noteOwnVideo(header->ssrc);
+    if (session == kVideoSession)
+        pipeline->noteOwnVideo(buffer, header->ssrc);
     return GST_PAD_PROBE_OK;
 }
 
-/// On the video's UDP thread, ahead of the RTP bin: a stream that this packet begins is offered later.
-void GstPipeline::noteOwnVideo(std::uint32_t ssrc)
+/// On the video's UDP thread, ahead of the RTP bin: a stream that this packet begins is offered later. The lock keeps
+/// a packet of a source that a new description has just replaced out of the new list.
+void GstPipeline::noteOwnVideo(GstBuffer* buffer, std::uint32_t ssrc)
 {
     const std::lock_guard lock(m_ownVideoMutex);
-    if (std::ranges::find(m_ownVideoSsrcs, ssrc) != m_ownVideoSsrcs.end())
+    if (!isOwn(kVideoSession, buffer) || std::ranges::find(m_ownVideoSsrcs, ssrc) != m_ownVideoSsrcs.end())
         return;
     if (m_ownVideoSsrcs.size() == kOwnVideoStreams)
         m_ownVideoSsrcs.pop_front();
@@ -561,11 +562,8 @@ void GstPipeline::nameFarEnd(RemoteVideo video)
         return address ? Source{address->sin_addr.s_addr, address->sin_port} : Source{};
     };
     const Source ownVideo = sourceAt(video.port);
-    if (const Source old = m_ownSources[kVideoSession].exchange(ownVideo);
-        old.address != ownVideo.address || old.port != ownVideo.port) {
-        const std::lock_guard lock(m_ownVideoMutex);
+    if (const std::lock_guard lock(m_ownVideoMutex); m_ownSources[kVideoSession].exchange(ownVideo) != ownVideo)
         m_ownVideoSsrcs.clear();
-    }
     m_ownSources[kAudioSession] = sourceAt(m_remoteAudioRecPort);
 }
 

@@ -60,6 +60,8 @@ private:
     struct Source {
         std::uint32_t address = 0;
         std::uint16_t port = 0;
+
+        bool operator==(const Source&) const = default;
     };
 
     GstInitStates setupUdpSources();
@@ -75,7 +77,7 @@ private:
     GstCaps* onRequestPtMap(guint session, guint payloadType) const;
     void nameFarEnd(RemoteVideo video);
     bool isOwn(Session session, GstBuffer* buffer) const;
-    void noteOwnVideo(std::uint32_t ssrc);
+    void noteOwnVideo(GstBuffer* buffer, std::uint32_t ssrc);
     bool isAwaited(Session session, std::optional<std::uint32_t> ssrc);
     void onPadAdded(GstElement* rtpBin, GstPad* pad);
     void onPadRemoved(GstPad* pad);
@@ -125,7 +127,7 @@ private:
     std::array<std::atomic<Source>, kSessionCount> m_ownSources;
     /// The SSRCs of the latest streams that have come from the own video source; emptied when that changes.
     static constexpr std::size_t kOwnVideoStreams = 4;
-    std::mutex m_ownVideoMutex; ///< guards the SSRCs; taken for each video packet, and with `m_mutex` held
+    std::mutex m_ownVideoMutex; ///< guards the SSRCs and the own video source's change; may be taken under `m_mutex`
     std::deque<std::uint32_t> m_ownVideoSsrcs;
     std::array<StreamChoice, kSessionCount> m_streams;
     std::atomic<bool> m_audioPlaying = false;

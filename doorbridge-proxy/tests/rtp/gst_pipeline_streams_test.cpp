@@ -291,8 +291,9 @@ TEST_P(Sources, OfTheCallAloneEndACameraSwitch)
     EXPECT_EQ(events.count(VIDEO_RELINK), 0);
 
     auto oldCamera = std::move(camera);
-    pipeline->addCapsProbe();
     show({Colour::Blue, 320, 4444, 103, 1111});
+    ASSERT_TRUE(hasNewStream("0", 4444));
+    pipeline->addCapsProbe();
     ASSERT_TRUE(events.await({VIDEO_RELINK, VIDEO_LINKED, VIDEO_FLUSHING, VIDEO_PLAYING}));
     EXPECT_TRUE(sees(Colour::Blue));
     EXPECT_EQ(events.count(VIDEO_RELINK), 1);

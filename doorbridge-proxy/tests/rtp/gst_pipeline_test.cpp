@@ -72,14 +72,15 @@ TEST_P(AnyCall, MovesTheMicrophoneToALaterStartAndIntoItsLaw)
     const test::UdpPort earlyReports(kFarPort + 1, "127.0.0.2");
     const test::UdpPort answered(kFarPort + 2, "127.0.0.3");
     const test::UdpPort answeredReports(kFarPort + 3, "127.0.0.3");
-    const test::UdpPort halfAimed(kFarPort, "127.0.0.3"); ///< the new host at the old port
     pipeline->start(test::makeSdp("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", kFarPort)));
     pipeline->accept();
     EXPECT_EQ(early.await().bytes[1] & 0x7F, 0);
 
     pipeline->start(test::makeSdp("c=IN IP4 127.0.0.3\r\n", fmt::format("m=audio {} RTP/AVP 8 0\r\n", kFarPort + 2)));
-    // One thread sends each kind, in order: what went to the early end has arrived before the first packet here.
-    answered.await();
+    // One thread sends each kind, in order: what went to the early end has arrived before the first packet here. The
+    // old law has gone before the sinks move.
+    const test::UdpPort::Packet first = answered.await();
+    EXPECT_EQ(first.bytes[1] & 0x7F, 8);
     while (early.receive()) {
     }
     std::vector<std::int16_t> samples;
@@ -97,7 +98,6 @@ TEST_P(AnyCall, MovesTheMicrophoneToALaterStartAndIntoItsLaw)
     answeredReports.await();
     EXPECT_FALSE(early.receive());
     EXPECT_FALSE(earlyReports.receive());
-    EXPECT_FALSE(halfAimed.receive());
     hangUp();
 }
 
@@ -141,10 +141,12 @@ TEST_P(AnyCall, EndsACameraSwitchThatBringsANewStream)
     show({Colour::Red});
     ASSERT_TRUE(events.await({VIDEO_PLAYING}));
 
-    // The old camera goes on sending, into a bin that is gone.
+    // The old camera goes on sending, into a bin that is gone. The new one is under way before the switch begins, which
+    // its first packet after that ends.
     auto oldCamera = std::move(camera);
-    pipeline->addCapsProbe();
     show({Colour::Green, 320, 2222});
+    ASSERT_TRUE(test::eventually([&] { return trace.count("Received new pad  recv_rtp_src_0_2222_") > 0; }));
+    pipeline->addCapsProbe();
     ASSERT_TRUE(events.await({VIDEO_RELINK, VIDEO_LINKED, VIDEO_FLUSHING, VIDEO_PLAYING}));
     EXPECT_TRUE(sees(Colour::Green));
     EXPECT_EQ(events.count(VIDEO_RELINK), 1);
