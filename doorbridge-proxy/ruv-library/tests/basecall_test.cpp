@@ -91,10 +91,11 @@ TEST_F(CallWithSipp, RingsWithItsSdpAndAnswersReinvitesWithoutChangingState)
 {
     const std::string foreignAudio = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nt=0 0\nm=audio 4000 RTP/AVP 18\n";
     getCalled({S::request("INVITE", 1, S::sdp(), "TR|M=5|Gate|Miller"), S::expect(100),
-               S::expect(180, "m=audio 10500 RTP/AVP 8 0 "), S::expect(200, "m=audio 10500 RTP/AVP 8 0 "),
-               S::request("ACK", 1), S::request("INVITE", 2, S::sdp()), S::expect(100), S::expect(200, "m=audio 10500"),
-               S::request("ACK", 2), S::request("INVITE", 3, S::sdp(foreignAudio)), S::expect(100), S::expect(488),
-               S::request("ACK", 3), S::request("BYE", 4), S::expect(200)});
+               S::expect(180, "m=audio 10500 RTP/AVP 8 0[[:cntrl:]]"),
+               S::expect(200, "m=audio 10500 RTP/AVP 8 0[[:cntrl:]]"), S::request("ACK", 1),
+               S::request("INVITE", 2, S::sdp()), S::expect(100), S::expect(200, "m=audio 10500"), S::request("ACK", 2),
+               S::request("INVITE", 3, S::sdp(foreignAudio)), S::expect(100), S::expect(488), S::request("ACK", 3),
+               S::request("BYE", 4), S::expect(200)});
     const sip::Sdp firstOffer = call->getRemoteSdp();
     call->ringing();
     call->answer(200);
@@ -109,8 +110,9 @@ TEST_F(CallWithSipp, RingsWithItsSdpAndAnswersReinvitesWithoutChangingState)
 
 TEST_F(CallWithSipp, AnswersWithItsSdpAlsoWhenItNeverRang)
 {
-    getCalled({S::request("INVITE", 1, S::sdp()), S::expect(100), S::expect(200, "m=audio 10500 RTP/AVP 8 0 "),
-               S::request("ACK", 1), S::request("BYE", 2), S::expect(200)});
+    getCalled({S::request("INVITE", 1, S::sdp()), S::expect(100),
+               S::expect(200, "m=audio 10500 RTP/AVP 8 0[[:cntrl:]]"), S::request("ACK", 1), S::request("BYE", 2),
+               S::expect(200)});
     call->answer(200);
 
     ASSERT_TRUE(reaches(IBaseCall::CLOSED));

@@ -27,19 +27,37 @@ std::string head(std::string_view user, std::string_view subject, std::string_vi
     return fmt::format("v=0\r\no={0} 0 0 IN IP4 {2}\r\ns={1}\r\nc=IN IP4 {2}\r\nt=0 0\r\n", user, subject, localIp);
 }
 
-std::optional<std::string> audioAnswer(const sdp_media_t& media)
+/// Each followed by a space, as they fill the list's buffer.
+std::string spaced(const sdp_media_t& media, bool (*accepts)(std::string_view))
 {
     std::string payloads;
     for (const std::string_view payload : sip::elements<char>(media.m_payloads)) {
-        if (payload == "0" || payload == "8")
+        if (accepts(payload))
             payloads.append(payload).append(" ");
     }
+    return payloads;
+}
+
+std::optional<std::string> audioAnswer(const sdp_media_t& media)
+{
+    std::string payloads = spaced(media, [](std::string_view payload) { return payload == "0" || payload == "8"; });
     if (payloads.empty() || payloads.size() > kMaxPayloadListBytes)
         return std::nullopt;
+    payloads.pop_back(); // An m= line ends with its last format.
 
     const auto accepts = [&](char payload) { return payloads.find(payload) != std::string::npos; };
     return fmt::format("m={} {} RTP/AVP {}\r\n{}{}", media.m_media, kAudioPort, payloads, accepts('0') ? kPcmu : "",
                        accepts('8') ? kPcma : "");
+}
+
+/// Port 0 refuses the stream. An m= line needs a format: those offered, or 0 where the offer named none.
+std::string refusal(const sdp_media_t& media)
+{
+    std::string formats = spaced(media, [](std::string_view) { return true; });
+    if (formats.empty())
+        formats = "0 ";
+    formats.pop_back();
+    return fmt::format("m={} 0 {} {}\r\n", sip::view(media.m_media), sip::view(media.m_proto), formats);
 }
 
 std::optional<std::string> mediaAnswer(const sdp_media_t& media)
@@ -49,7 +67,7 @@ std::optional<std::string> mediaAnswer(const sdp_media_t& media)
         return audioAnswer(media);
     if (sip::equalsIgnoringCase(name, "video"))
         return video();
-    return fmt::format("m={} 0 {} \r\n", name, sip::view(media.m_proto));
+    return refusal(media);
 }
 
 } // namespace
@@ -57,7 +75,8 @@ std::optional<std::string> mediaAnswer(const sdp_media_t& media)
 std::string sdpOffer(const std::string& user, const std::string& localIp)
 {
     return head(user, "A conversation", localIp) +
-           fmt::format("m=audio {} RTP/AVP 0 8 101\r\n{}{}a=fmtp:101 0-11\r\n{}", kAudioPort, kPcmu, kPcma, video());
+           fmt::format("m=audio {} RTP/AVP 0 8 101\r\n{}{}a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n{}",
+                       kAudioPort, kPcmu, kPcma, video());
 }
 
 std::optional<std::string> sdpAnswer(const sdp_message& offer, const std::string& localIp)

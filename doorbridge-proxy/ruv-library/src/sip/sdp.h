@@ -5,8 +5,8 @@
 
 struct sdp_message;
 
-// The panel's session descriptions. The gateway knows them byte for byte, trailing blanks included, so they are sent
-// as built here and never as oSIP would write them.
+// The panel's session descriptions. The gateway knows them byte for byte, so they are sent as built here and never as
+// oSIP would write them; every line also reads as the SDP grammar has it, for the phones and relays on the way.
 
 namespace ruv {
 

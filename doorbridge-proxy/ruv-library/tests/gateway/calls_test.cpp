@@ -52,7 +52,7 @@ TEST_F(ClientCalls, ADoorCallRingsWithItsSdpAndOutlivesALostAckAndAReinvite)
                        }});
     const Call far = gateway.ring("Entrance");
     const auto call = accept(far);
-    EXPECT_THAT(far.progress().panelSdp, HasSubstr("c=IN IP4 192.0.2.2\r\nt=0 0\r\nm=audio 10500 RTP/AVP 0 \r\n"));
+    EXPECT_THAT(far.progress().panelSdp, HasSubstr("c=IN IP4 192.0.2.2\r\nt=0 0\r\nm=audio 10500 RTP/AVP 0\r\n"));
     ASSERT_TRUE(reaches(call, IBaseCall::ACCEPTED));
 
     EXPECT_EQ(far.reinvite(), 200);

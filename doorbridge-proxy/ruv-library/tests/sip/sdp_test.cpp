@@ -3,11 +3,17 @@
 
 #include "sipagent/message.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 
 namespace {
 
 using namespace ruv;
+using testing::IsEmpty;
 
 const std::string kVideo = "m=video 11500 RTP/AVP 103\r\na=rtpmap:103 H264/90000\r\n"
                            "a=fmtp:103 packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==\r\n";
@@ -20,22 +26,128 @@ std::optional<std::string> answerTo(const std::string& media)
     return sdpAnswer(*offer, "10.0.0.2");
 }
 
-TEST(Sdp, TheOfferIsExact)
+/// Where a description departs from the SDP grammar, read strictly: the lines of the session in their order, an m=
+/// line with at least one format and nothing after its last, and every dynamic RTP payload type named by an rtpmap
+/// before any other attribute of it.
+std::vector<std::string> grammarFaults(const std::string& text)
 {
-    EXPECT_EQ(sdpOffer("panel", "10.0.0.2"),
-              "v=0\r\no=panel 0 0 IN IP4 10.0.0.2\r\ns=A conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n"
-              "m=audio 10500 RTP/AVP 0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\na=fmtp:101 0-11\r\n" +
-                  kVideo);
+    static const std::regex kLine("([a-z])=(\\S(?:.*\\S)?)");
+    static const std::map<char, std::regex> kValues{
+        {'v', std::regex("0")},
+        {'o', std::regex("\\S+ \\d+ \\d+ IN IP4 \\d+\\.\\d+\\.\\d+\\.\\d+")},
+        {'s', std::regex(".+")},
+        {'c', std::regex("IN IP4 \\d+\\.\\d+\\.\\d+\\.\\d+")},
+        {'t', std::regex("\\d+ \\d+")},
+        {'m', std::regex("[a-zA-Z]+ \\d+(/\\d+)? [a-zA-Z0-9]+(/[a-zA-Z0-9]+)*( [!-~]+)+")},
+        {'a', std::regex("[!-9;-~]+(:.*)?")},
+    };
+    static const std::regex kPayloadAttribute("(rtpmap|fmtp):(\\d+) (.+)");
+    static const std::regex kRtpmap("[!-.0-~]+/\\d+(/\\d+)?");
+    constexpr std::string_view kSessionOrder = "vosct";
+
+    std::vector<std::string> faults;
+    if (!text.ends_with("\r\n"))
+        faults.emplace_back("does not end with CR LF");
+    std::size_t sessionLine = 0;
+    std::vector<std::string> formats; // of the current m= line
+    std::set<std::string> named;      // its payload types that have an rtpmap
+    bool isRtp = false;
+    for (std::size_t begin = 0, end = 0; begin < text.size(); begin = end + 2) {
+        end = std::min(text.find("\r\n", begin), text.size());
+        const std::string line = text.substr(begin, end - begin);
+        std::smatch parts;
+        if (line.find_first_of("\r\n") != std::string::npos || !std::regex_match(line, parts, kLine)) {
+            faults.push_back("not a line: '" + line + "'");
+            continue;
+        }
+        const char type = line[0];
+        const std::string value = parts[2];
+        if (const auto rule = kValues.find(type); rule == kValues.end() || !std::regex_match(value, rule->second))
+            faults.push_back("bad value: '" + line + "'");
+        if (formats.empty() && type != 'm' && type != 'a') {
+            if (sessionLine >= kSessionOrder.size() || kSessionOrder[sessionLine++] != type)
+                faults.push_back("out of order: '" + line + "'");
+        }
+        if (type == 'm') {
+            if (sessionLine < kSessionOrder.size())
+                faults.push_back("a session line is missing before '" + line + "'");
+            sessionLine = kSessionOrder.size();
+            std::istringstream words(value);
+            std::string media, port, proto, format;
+            words >> media >> port >> proto;
+            formats.clear();
+            while (words >> format)
+                formats.push_back(format);
+            named.clear();
+            isRtp = proto.starts_with("RTP/");
+        } else if (std::smatch attribute; type == 'a' && std::regex_match(value, attribute, kPayloadAttribute)) {
+            const std::string payload = attribute[2];
+            if (std::ranges::find(formats, payload) == formats.end())
+                faults.push_back("not a format of its stream: '" + line + "'");
+            if (attribute[1] == "rtpmap") {
+                named.insert(payload);
+                if (!std::regex_match(attribute[3].str(), kRtpmap))
+                    faults.push_back("no encoding and clock rate: '" + line + "'");
+            } else if (isRtp && std::stoi(payload) >= 96 && !named.contains(payload)) {
+                faults.push_back("dynamic payload type without a preceding rtpmap: '" + line + "'");
+            }
+        }
+    }
+    return faults;
+}
+
+TEST(Sdp, TheGrammarReaderFindsWhatStrictPeersRefuse)
+{
+    const std::string head = "v=0\r\no=x 0 0 IN IP4 10.0.0.2\r\ns=x\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
+    EXPECT_THAT(grammarFaults(head + "m=audio 1 RTP/AVP 0 101\r\na=rtpmap:101 telephone-event/8000\r\n"), IsEmpty());
+    for (const std::string& wrong : std::vector<std::string>{
+             head + "m=audio 10500 RTP/AVP 0 \r\n",
+             head + "m=text 0 RTP/AVP \r\n",
+             head + "m=text 0 RTP/AVP\r\n",
+             head + "m=audio 1 RTP/AVP 0 101\r\na=fmtp:101 0-11\r\n",
+             head + "m=audio 1 RTP/AVP 0 101\r\na=fmtp:101 0-11\r\na=rtpmap:101 telephone-event/8000\r\n",
+             head + "m=audio 1 RTP/AVP 0 101\r\na=rtpmap:101 /0\r\n",
+             head + "m=audio 1 RTP/AVP 0\r\na=rtpmap:8 PCMA/8000\r\n",
+             head + "m=audio 1 RTP/AVP 0",
+             head + "m=audio 1 RTP/AVP 0\n",
+             std::string("v=0\r\ns=x\r\nt=0 0\r\nm=audio 1 RTP/AVP 0\r\n"),
+         })
+        EXPECT_THAT(grammarFaults(wrong), testing::Not(IsEmpty())) << wrong;
+}
+
+TEST(Sdp, TheOfferIsExactAndReadsAsTheGrammarHasIt)
+{
+    const std::string offer = sdpOffer("panel", "10.0.0.2");
+    EXPECT_EQ(offer, "v=0\r\no=panel 0 0 IN IP4 10.0.0.2\r\ns=A conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n"
+                     "m=audio 10500 RTP/AVP 0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
+                     "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n" +
+                         kVideo);
+    EXPECT_THAT(grammarFaults(offer), IsEmpty());
 }
 
 TEST(Sdp, TheAnswerFollowsTheOfferStreamByStream)
 {
     const std::string head = "v=0\r\no=josua 0 0 IN IP4 10.0.0.2\r\ns=conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
-    EXPECT_EQ(answerTo("m=video 1 RTP/AVP 96\r\nm=AUDIO 2 RTP/AVP 8 101 0\r\nm=application 3 udp x\r\n"),
+    EXPECT_EQ(answerTo("m=video 1 RTP/AVP 96\r\nm=AUDIO 2 RTP/AVP 8 101 0\r\nm=application 3 udp x y\r\n"),
               head + kVideo +
-                  "m=AUDIO 10500 RTP/AVP 8 0 \r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
-                  "m=application 0 udp \r\n");
-    EXPECT_EQ(answerTo("m=audio 2 RTP/AVP 18 0\r\n"), head + "m=audio 10500 RTP/AVP 0 \r\na=rtpmap:0 PCMU/8000\r\n");
+                  "m=AUDIO 10500 RTP/AVP 8 0\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
+                  "m=application 0 udp x y\r\n");
+    EXPECT_EQ(answerTo("m=audio 2 RTP/AVP 18 0\r\n"), head + "m=audio 10500 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n");
+}
+
+TEST(Sdp, EveryAnswerReadsAsTheGrammarHasIt)
+{
+    for (const std::string offer : {
+             "m=audio 2 RTP/AVP 0 8\r\n",
+             "m=audio 2 RTP/AVP 8\r\n",
+             "m=audio 2 RTP/AVP 8 0 101\r\na=rtpmap:101 telephone-event/8000\r\nm=video 4 RTP/AVP 96\r\n"
+             "a=rtpmap:96 H264/90000\r\nm=text 6 RTP/AVP 98\r\na=rtpmap:98 t140/1000\r\n",
+             "m=audio 2 RTP/AVP 0\r\nm=application 0 udp\r\n",
+         }) {
+        const auto answer = answerTo(offer);
+        ASSERT_TRUE(answer) << offer;
+        EXPECT_THAT(grammarFaults(*answer), IsEmpty()) << *answer;
+    }
 }
 
 TEST(Sdp, ThereIsNoAnswerToForeignAudioOrEndlessOffers)
