@@ -21,10 +21,11 @@ Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Cli
 {
 }
 
-void Dialog::place(const Addressing& addressing)
+void Dialog::place(const Addressing& addressing, OfferShape shape)
 {
     m_addressing = addressing;
-    const std::string text = requestText("INVITE", m_addressing, ++m_sequence, contact(true));
+    m_offerShape = shape;
+    const std::string text = requestText("INVITE", m_addressing, ++m_sequence, contact(shape == OfferShape::InInvite));
     m_progress.invite = SipMessage::parse(text).value();
     m_progress.invite.time = Clock::now();
     m_sip.request(text, [this](const SipMessage& response) { handleInviteResponse(response); });
@@ -152,7 +153,7 @@ void Dialog::handleInviteResponse(const SipMessage& response)
     m_addressing.uri = response.contactUri;
     if (response.fromPanel)
         m_progress.answerSdp = response.body;
-    acknowledge(response);
+    acknowledge(response, lateAnswer());
     m_progress.acknowledged = true;
     // The answer may have crossed the CANCEL.
     if (!std::exchange(m_progress.answered, true) && isGivenUp)
@@ -160,10 +161,16 @@ void Dialog::handleInviteResponse(const SipMessage& response)
     m_media->startVoice();
 }
 
-void Dialog::acknowledge(const SipMessage& response)
+void Dialog::acknowledge(const SipMessage& response, const Content& content)
 {
     takeSdp(response);
-    m_sip.send(requestText("ACK", m_addressing, response.sequence, {}, response.branch + "-ack"));
+    m_sip.send(requestText("ACK", m_addressing, response.sequence, content, response.branch + "-ack"));
+}
+
+Content Dialog::lateAnswer() const
+{
+    return m_offerShape == OfferShape::AnswerInAck ? Content{.type = "application/sdp", .body = m_media->sdp()}
+                                                   : Content{};
 }
 
 void Dialog::takeSdp(const SipMessage& message)

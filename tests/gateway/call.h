@@ -24,6 +24,15 @@ enum class AnswerShape {
     Forked,
 };
 
+/// Where the gateway's SDP goes when it calls the panel.
+enum class OfferShape {
+    InInvite, ///< the INVITE offers, and the panel answers
+    /// A "delayed offer": an INVITE without SDP, to which the panel offers in its 200 and the ACK answers. The voice
+    /// and the picture go to the panel's offer.
+    AnswerInAck,
+    NoAnswer, ///< an INVITE without SDP, and an ACK without it too
+};
+
 /// How far a call has come, whoever placed it.
 struct CallProgress {
     enum End {
@@ -54,7 +63,7 @@ public:
     Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip,
            std::unique_ptr<Media> forked = {});
 
-    void place(const Addressing& addressing);
+    void place(const Addressing& addressing, OfferShape shape = OfferShape::InInvite);
     void take(const SipMessage& invite, Pickup pickup, AnswerShape shape);
     /// Any later request with this call's id.
     void handleRequest(const SipMessage& request);
@@ -73,7 +82,9 @@ public:
 
 private:
     void handleInviteResponse(const SipMessage& response);
-    void acknowledge(const SipMessage& response);
+    void acknowledge(const SipMessage& response, const Content& content = {});
+    /// What the ACK of the panel's 200 carries.
+    Content lateAnswer() const;
     void takeSdp(const SipMessage& message);
     void startPicture();
     void respondToInvite(int status, const Content& content = {});
@@ -88,6 +99,7 @@ private:
     std::unique_ptr<Media> m_forked;
     CallProgress m_progress;
     Addressing m_addressing;
+    OfferShape m_offerShape = OfferShape::InInvite;
     std::string m_tag = uniqueToken();
     std::string m_forkedTag = uniqueToken();
     int m_sequence = 0;

@@ -131,7 +131,7 @@ Call SimulatedGateway::ringAs(const std::string& display, std::optional<Clip> cl
 {
     return m_loop.locked([&] {
         Dialog& dialog = addDialog(clip);
-        dialog.place(addressPanel(m_building.user, "gateway", display));
+        dialog.place(addressPanel(m_building.user, "gateway", display), m_offerShape);
         return Call(m_loop, dialog);
     });
 }
@@ -154,6 +154,11 @@ void SimulatedGateway::setAnswerShape(AnswerShape shape)
 void SimulatedGateway::setPayloadTypes(PayloadTypes payloadTypes)
 {
     m_loop.locked([&] { m_payloadTypes = payloadTypes; });
+}
+
+void SimulatedGateway::setOfferShape(OfferShape shape)
+{
+    m_loop.locked([&] { m_offerShape = shape; });
 }
 
 Call SimulatedGateway::awaitCall(Patience patience)

@@ -68,6 +68,8 @@ public:
     void setAnswerShape(AnswerShape shape);
     /// Of the calls from now on, either way.
     void setPayloadTypes(PayloadTypes payloadTypes);
+    /// Of the gateway's calls from now on.
+    void setOfferShape(OfferShape shape);
     /// The oldest call of the panel's that no `awaitCall` has returned yet. Whom it is for: `progress().invite.uri`.
     Call awaitCall(Patience patience = kPatience);
     /// The same without waiting.
@@ -131,6 +133,7 @@ private:
     Patience m_answerDelay{};
     AnswerShape m_answerShape = AnswerShape::SdpInRinging;
     PayloadTypes m_payloadTypes;
+    OfferShape m_offerShape = OfferShape::InInvite;
     std::optional<Clip> m_recallClip;
 };
 

@@ -339,6 +339,55 @@ TEST_F(GatewayCall, LostAckEndsTheCall)
     expectNextDoorCallRings();
 }
 
+// An INVITE without SDP, as many PBXs send it: the panel offers in its 200, also when it repeats it for a lost ACK,
+// and the ACK answers. The panel's 180 has no SDP.
+TEST_F(GatewayCall, DoorCallWithoutAnOfferTalksWithTheAnswerInTheAckHangsUpAndTheNextDoorCallRings)
+{
+    gateway.setOfferShape(OfferShape::AnswerInAck);
+    connect();
+    gateway.setFaults({.drop = [lost = false](const SipMessage& message) mutable {
+        return message.isRequest("ACK") && !std::exchange(lost, true);
+    }});
+    const auto call = ring();
+    EXPECT_EQ(call.progress().panelSdp, "");
+    EXPECT_EQ(call.microphone().packets, 0);
+
+    const Ear voice = speaker();
+    accept(call);
+    panel.await(kDisplayState, Display::DoorCall);
+    const auto offer = MediaPeers::parse(call.progress().answerSdp);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->audio.port, kAudioPort);
+    EXPECT_EQ(offer->video.port, kVideoPort);
+    std::vector<std::string> offers;
+    for (const SipMessage& message : gateway.sipLog()) {
+        if (message.fromPanel && message.status == 200 && message.method == "INVITE")
+            offers.push_back(message.body);
+    }
+    EXPECT_THAT(offers, testing::Each(call.progress().answerSdp));
+    EXPECT_GE(offers.size(), 2U);
+    expectTalking(call, voice, kPcmu);
+    EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+
+    hangUp();
+    call.awaitBye();
+    expectIdleAfter(call);
+    expectNextDoorCallRings();
+}
+
+// An ACK without SDP answers nothing of the panel's offer and leaves nobody to talk to.
+TEST_F(GatewayCall, DoorCallWithoutAnOfferWhoseAckAnswersNothingEndsWithAByeAndTheNextDoorCallRings)
+{
+    gateway.setOfferShape(OfferShape::NoAnswer);
+    connect();
+    const auto call = ring();
+    panel.tap(kCallButton);
+    call.awaitBye();
+    expectIdleAfter(call);
+    EXPECT_EQ(call.microphone().packets, 0);
+    expectNextDoorCallRings();
+}
+
 TEST_F(GatewayCall, CallEndsByItselfOrCanBeEndedWhenTheGatewayHasVanished)
 {
     panel.store(ruv::keys::DOOR_CALL_TIMEOUT, "4");

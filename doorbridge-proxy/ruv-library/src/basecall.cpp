@@ -4,6 +4,8 @@
 #include "sipagent/headers.h"
 #include "tracing.h"
 
+#include <algorithm>
+
 namespace ruv {
 
 using namespace std::chrono_literals;
@@ -12,6 +14,15 @@ namespace {
 
 /// The gateway keeps a longer call alive by restarting it.
 constexpr std::chrono::milliseconds kMaxTimeout = 140s;
+
+/// Whom our offer names: the panel as the caller addressed it, or "-" when the To URI has no user fit for the line.
+std::string offeredUser(const sip::Event& invite)
+{
+    const osip_to_t* to = invite.request ? invite.request->to : nullptr;
+    const std::string_view user = to && to->url ? sip::view(to->url->username) : std::string_view();
+    const bool fits = !user.empty() && std::ranges::all_of(user, [](char c) { return c > ' ' && c < '\x7f'; });
+    return fits ? std::string(user) : "-";
+}
 
 } // namespace
 
@@ -27,7 +38,7 @@ std::shared_ptr<BaseCall> BaseCall::outgoing(std::string user, std::string from,
 
 std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, Hooks hooks)
 {
-    std::shared_ptr<BaseCall> call(new BaseCall(false, {}, {}, {}, std::move(hooks)));
+    std::shared_ptr<BaseCall> call(new BaseCall(false, offeredUser(invite), {}, {}, std::move(hooks)));
     call->onCallEvent(invite);
     return call;
 }
@@ -52,8 +63,11 @@ int BaseCall::answer(int statusCode)
     TRACE(Debug) << "send a answer call" << Trace::Value("statusCode", statusCode);
     const int tid = m_transmitId;
     if (sip::Message response = buildCallAnswer(tid, statusCode)) {
-        // The 180 is not sent reliably, so the answer to the offer must come again with the 2xx.
-        if (sip::isSuccess(statusCode))
+        // The 180 is not sent reliably, so the answer to the offer must come again with the 2xx. An INVITE without an
+        // offer hears ours there.
+        if (sip::isSuccess(statusCode) && m_offersLate)
+            addSdpOffer(*response);
+        else if (sip::isSuccess(statusCode))
             addSdpAnswer(*response);
         return sendCallAnswer(tid, statusCode, std::move(response));
     }
@@ -114,7 +128,9 @@ void BaseCall::ringing()
     sip::Message response = m_outgoing ? nullptr : buildCallAnswer(m_transmitId, sip::kRinging);
     if (!response)
         return;
-    addSdpAnswer(*response);
+    // Without an offer from the caller, ours goes out with the 2xx, which is sent reliably and answered in the ACK.
+    if (!m_offersLate)
+        addSdpAnswer(*response);
     keepSdp(m_localSdp, response.get());
     sendCallAnswer(m_transmitId, sip::kRinging, std::move(response));
 }
@@ -212,9 +228,7 @@ void BaseCall::onCallEvent(const sip::Event& event)
     case sip::kCallGlobalFailure:
         return onFailure();
     case sip::kCallAck:
-        TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
-        setState(ACCEPTED);
-        break;
+        return onAck(event);
     case sip::kCallCancelled:
         return endWith("call cancelled", CANCELLED);
     case sip::kCallMessageAnswered:
@@ -244,6 +258,7 @@ void BaseCall::onInvite(const sip::Event& event)
         TRACE(Debug) << "request" << Trace::Value("from_str", display);
         if (const std::lock_guard lock(m_mutex); !parseFrom(display, m_callerInfo))
             TRACE(Warn) << "failed to parse from line" << Trace::Value("event", &event);
+        m_offersLate = !sip::bodyOf(*event.request);
         m_state = INVITE;
         setTimeout(kMaxTimeout);
     } else {
@@ -269,6 +284,21 @@ void BaseCall::onReinvite(const sip::Event& event)
     keepSdp(m_remoteSdp, event.request.get());
     keepSdp(m_localSdp, response.get());
     sendCallAnswer(event.tid, sip::kOk, std::move(response));
+}
+
+/// After a 2xx with our offer the ACK brings the answer; without one the media have nobody to send to.
+void BaseCall::onAck(const sip::Event& event)
+{
+    if (m_offersLate) {
+        keepSdp(m_remoteSdp, event.request.get());
+        if (!getRemoteSdp()) {
+            TRACE(Warn) << "ACK without an answer to our offer" << Trace::Value("CallId", m_callId.load());
+            terminate();
+            return;
+        }
+    }
+    TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
+    setState(ACCEPTED);
 }
 
 void BaseCall::onFailure()
@@ -326,15 +356,33 @@ void BaseCall::armTimeout()
 
 void BaseCall::addSdpAnswer(osip_message& response)
 {
-    if (const std::lock_guard lock(m_mutex); !m_sdpAnswer.empty()) {
-        sip::setBody(response, kSdpType, m_sdpAnswer);
+    if (!repeatSentSdp(response) && buildAnswerSdp(m_dialogId, response) == 0)
+        keepSentSdp(response);
+}
+
+/// The offer of our own calls.
+void BaseCall::addSdpOffer(osip_message& response)
+{
+    if (repeatSentSdp(response))
         return;
-    }
-    if (buildAnswerSdp(m_dialogId, response) != 0)
-        return;
+    sip::setBody(response, kSdpType, sdpOffer(m_user, getLocalIp()));
+    keepSentSdp(response);
+}
+
+/// False if no description has gone out yet; else the response carries it again.
+bool BaseCall::repeatSentSdp(osip_message& response)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_sentSdp.empty())
+        sip::setBody(response, kSdpType, m_sentSdp);
+    return !m_sentSdp.empty();
+}
+
+void BaseCall::keepSentSdp(const osip_message& response)
+{
     keepSdp(m_localSdp, &response);
     const std::lock_guard lock(m_mutex);
-    m_sdpAnswer = sip::bodyOf(response).value_or("");
+    m_sentSdp = sip::bodyOf(response).value_or("");
 }
 
 /// Until the call is answered, the far end is the first description that came from any early dialog, which plays the

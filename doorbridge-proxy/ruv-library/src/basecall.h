@@ -63,6 +63,7 @@ private:
     void onCallEvent(const sip::Event& event);
     void onInvite(const sip::Event& event);
     void onReinvite(const sip::Event& event);
+    void onAck(const sip::Event& event);
     void onFailure();
     void endWith(const char* reason, STATE state);
 
@@ -71,12 +72,15 @@ private:
     void finish(STATE finalState);
     void armTimeout();
     void addSdpAnswer(osip_message& response);
+    void addSdpOffer(osip_message& response);
+    bool repeatSentSdp(osip_message& response);
+    void keepSentSdp(const osip_message& response);
     void keepAnswerSdp(const sip::Event& event);
     void keepSdp(sip::Sdp& kept, const osip_message* message);
     CallerInfo callerInfo();
 
     const bool m_outgoing;
-    const std::string m_user;
+    const std::string m_user; ///< whom our offer names
     const std::string m_from;
     const std::string m_to;
     const Hooks m_hooks;
@@ -85,6 +89,8 @@ private:
     std::atomic<int> m_transmitId = 0;
     std::atomic<int> m_dialogId = 0;
     std::atomic<bool> m_terminateRequested = false;
+    /// The INVITE came without a description: our offer goes out with the 2xx, and the ACK brings the answer.
+    std::atomic<bool> m_offersLate = false;
 
     /// Held while the state changes and is told, so that the callback hears the states in order.
     std::recursive_mutex m_stateMutex;
@@ -97,8 +103,9 @@ private:
     /// Of an outgoing call: the first description of each early dialog, by the far end's tag.
     std::map<std::string, sip::Sdp> m_earlySdps;
     sip::Sdp m_localSdp;
-    /// Our answer to the caller's offer as it first went out, which every later response to the INVITE repeats.
-    std::string m_sdpAnswer;
+    /// Our description as it first went out, the answer to the caller's offer or our own offer, which every later
+    /// response to the INVITE repeats.
+    std::string m_sentSdp;
     std::chrono::milliseconds m_timeout{};
     kelo::TimeHelper::Handle m_timeoutHandle;
 };

@@ -121,6 +121,48 @@ TEST_F(CallWithSipp, AnswersWithItsSdpAlsoWhenItNeverRang)
     EXPECT_TRUE(sipp->succeeds());
 }
 
+// To an INVITE without SDP the 200 brings the offer of the panel's own calls, and the ACK answers it.
+TEST_F(CallWithSipp, OffersInThe200ToAnInviteWithoutSdpAndTalksToTheAnswerInTheAck)
+{
+    const std::string answer =
+        "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 8\n";
+    getCalled({S::request("INVITE", 1), S::expect(100), S::expect(180, "Content-Length: *0"),
+               S::expect(200, "Content-Type: application/sdp"), S::request("ACK", 1, S::sdp(answer)),
+               S::request("BYE", 2), S::expect(200)});
+    EXPECT_FALSE(call->getRemoteSdp());
+    call->ringing();
+    call->answer(200);
+
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::ACCEPTED, IBaseCall::CLOSED));
+    EXPECT_THAT(farEndPorts, ElementsAre(0, 4002, 4002));
+    const sip::Sdp offer = call->getLocalSdp();
+    ASSERT_TRUE(offer);
+    EXPECT_STREQ(sdp_message_o_username_get(offer.get()), "panel");
+    EXPECT_STREQ(sdp_message_s_name_get(offer.get()), "A conversation");
+    std::vector<std::string> media;
+    for (int i = 0; sdp_message_m_media_get(offer.get(), i); ++i) {
+        std::string formats;
+        for (int j = 0; const char* format = sdp_message_m_payload_get(offer.get(), i, j); ++j)
+            formats += fmt::format(" {}", format);
+        media.push_back(fmt::format("{} {}{}", sdp_message_m_media_get(offer.get(), i),
+                                    sdp_message_m_port_get(offer.get(), i), formats));
+    }
+    EXPECT_THAT(media, ElementsAre("audio 10500 0 8 101", "video 11500 103"));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
+TEST_F(CallWithSipp, HangsUpWhenTheAckBringsNoAnswerToItsOffer)
+{
+    getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, "Content-Type: application/sdp"),
+               S::request("ACK", 1), S::expect("BYE"), S::reply(200)});
+    call->answer(200);
+
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::CLOSED));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
 TEST_F(CallWithSipp, DeclinesWhenItIsReleasedUnanswered)
 {
     getCalled({S::request("INVITE", 1), S::expect(100), S::expect(603), S::request("ACK", 1)});

@@ -40,9 +40,11 @@ protected:
         enter(session);
     }
 
+    /// With the offer that an INVITE carries.
     static FakeCall invitation(int callerKind = ruv::CALLER_DOOR_STATION)
     {
         auto call = std::make_shared<test::FakeCall>();
+        describeFarEnd(call);
         call->state = IBaseCall::INVITE;
         call->callType = callerKind;
         call->cameraIndex = callerKind == ruv::CALLER_DOOR_STATION ? 1 : 0;
@@ -90,7 +92,7 @@ protected:
 
     std::vector<std::string> takeMediaCalls() { return std::exchange(factory.pipeline.calls, {}); }
 
-    /// As a 200 with a description does.
+    /// As an INVITE, a 200 or an ACK with a description does.
     static void describeFarEnd(const FakeCall& call)
     {
         sdp_message_t* answer = nullptr;
@@ -285,22 +287,48 @@ TEST_F(CallControl, DoorStationCountsAsAcceptedAfterSixSecondsButAHomeStationDoe
     EXPECT_EQ(count<AudioOnlyCall>(), 1);
 }
 
-TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200)
+// A far end that rang without a description gives it in its 200; one that sent an INVITE without an offer answers ours
+// in its ACK. Until then the media know nobody to send to.
+TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200OrWithTheAckToAnInvitationWithoutAnOffer)
 {
-    const auto call = place(DoorStationCall(5));
-    report(call, IBaseCall::RINGING);
-    EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start"));
-    EXPECT_FALSE(factory.pipeline.remoteSdp);
+    const std::function<FakeCall()> rang = [this] {
+        const auto call = place(DoorStationCall(5));
+        report(call, IBaseCall::RINGING);
+        return call;
+    };
+    const std::function<FakeCall()> acceptedWithoutAnOffer = [this] {
+        const auto call = invitation();
+        call->remoteSdp.reset();
+        post(IncomingButtonCall(call));
+        media(Media::PIPELINE_PLAYING, Media::VIDEO_LINKED, Media::PIPELINE_PLAYING, Media::VIDEO_PLAYING);
+        post(incoming::AcceptCall{});
+        return call;
+    };
+    for (const auto& reachAnswer : {rang, acceptedWithoutAnOffer}) {
+        takeMediaCalls();
+        const auto call = reachAnswer();
+        EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start"));
+        EXPECT_FALSE(factory.pipeline.remoteSdp);
 
-    describeFarEnd(call);
-    report(call, IBaseCall::ACCEPTED);
-    EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
-    EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
+        describeFarEnd(call);
+        report(call, IBaseCall::ACCEPTED);
+        EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
+        EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
+        farEndCloses(call);
+    }
+
+    // The offer of an INVITE has reached the media with the ringing already.
+    const auto offered = ring();
+    post(incoming::AcceptCall{});
+    takeMediaCalls();
+    report(offered, IBaseCall::ACCEPTED);
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("accept"));
+    EXPECT_EQ(factory.pipeline.remoteSdp, offered->remoteSdp);
 }
 
-// Behind a forking proxy, another dialog's early description comes first and plays until the 200, whose own
-// description the call then has: before the door station counts as accepted, and after.
-TEST_F(CallControl, MediaFollowTheDescriptionOfThe200AfterAnEarlyOneOfAnotherDialog)
+// A call that rang with a description and answers with another: the media take the 200's, also once the door station
+// has counted as accepted and the microphone sends.
+TEST_F(CallControl, MediaMoveFromTheDescriptionOfTheRingingToThatOfThe200BeforeAndAfterTheCallCountedAsAccepted)
 {
     for (const auto answeredAfter : {200ms, 8000ms}) {
         SCOPED_TRACE(answeredAfter.count());

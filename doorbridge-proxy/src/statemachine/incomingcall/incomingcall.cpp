@@ -86,7 +86,9 @@ void IncomingCall::onIncomingInternalCall(const call::event::IncomingInternalCal
 bool IncomingCall::bindCall(std::shared_ptr<IBaseCall> call)
 {
     m_call = std::move(call);
-    m_call->setStateCallback(std::bind_front(&IncomingCall::onCallStateChanged, m_thisCall.sender()));
+    // An INVITE without a description is answered with our offer, and the far end is known from the ACK on.
+    const bool offersLate = !m_call->getRemoteSdp();
+    m_call->setStateCallback(std::bind_front(&IncomingCall::onCallStateChanged, m_thisCall.sender(), offersLate));
     if (!m_call->hasCamera())
         dispatchEvent(call::event::AudioOnlyCall{});
 
@@ -98,7 +100,8 @@ bool IncomingCall::bindCall(std::shared_ptr<IBaseCall> call)
 }
 
 /// Runs on whichever thread changes the call's state.
-void IncomingCall::onCallStateChanged(const EventSender& sender, IBaseCall::STATE state, IBaseCall* call)
+void IncomingCall::onCallStateChanged(const EventSender& sender, bool offersLate, IBaseCall::STATE state,
+                                      IBaseCall* call)
 {
     TRACE(Debug) << "handle call state change" << Trace::Value("newState", state);
     switch (state) {
@@ -107,6 +110,8 @@ void IncomingCall::onCallStateChanged(const EventSender& sender, IBaseCall::STAT
         break;
     case IBaseCall::ACCEPTED:
         sender.dispatchEvent(event::Accepted(call->getCameraIndex(), call->getCallType()));
+        if (offersLate)
+            sender.localEvent(pipeline::event::StartPipeline(call->getRemoteSdp()));
         sender.localEvent(call::event::SelectCamera(call->getCameraIndex()));
         sender.localEvent(pipeline::event::PlayAudio{});
         break;

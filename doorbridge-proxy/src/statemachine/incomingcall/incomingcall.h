@@ -14,7 +14,7 @@ private:
     void onIncomingButtonCall(const call::event::IncomingButtonCall& invitation);
     void onIncomingInternalCall(const call::event::IncomingInternalCall& invitation);
     [[nodiscard]] bool bindCall(std::shared_ptr<IBaseCall> call);
-    static void onCallStateChanged(const EventSender& sender, IBaseCall::STATE state, IBaseCall* call);
+    static void onCallStateChanged(const EventSender& sender, bool offersLate, IBaseCall::STATE state, IBaseCall* call);
 
     void requestRingtone();
     void requestRingtoneWithSilence();
