@@ -115,8 +115,7 @@ is_published() {
 
 claim_root
 if [ -z "${PANEL_BUILD:-}" ]; then
-    install_packages 9>&-
-    build_preset release --target devlinkd devlink doorbridge callbook demo_media >&2 9>&-
+    install_and_build release "$build" --target devlinkd devlink doorbridge callbook demo_media >&2 9>&-
 fi
 [ -d "$build/hardware/demo-mode" ] || fail "$build holds no finished build"
 lay_out_root

@@ -4,6 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-install_packages
-build_preset release
+install_and_build release build
 test_preset release "$@"

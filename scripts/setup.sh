@@ -38,6 +38,20 @@ build_preset() {
     cmake --build --preset "$preset" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "$@"
 }
 
+# Installs what is missing, then configures and builds a preset into its build folder; further arguments go to the
+# build. The commands of one checkout take turns at a build folder, for two configures of one folder at once fail. The
+# lock ends on return, so that no program started afterwards holds it.
+install_and_build() {
+    local preset=$1 folder=$2
+    shift 2
+    mkdir -p "$folder"
+    {
+        flock 8
+        install_packages
+        build_preset "$preset" "$@"
+    } 8>"$folder/build.lock"
+}
+
 # Runs a built preset's tests in parallel. Further arguments go to ctest.
 test_preset() {
     local preset=$1

@@ -91,4 +91,15 @@ void Panel::store(const std::string& key, const std::string& value)
     client.setAppValue(ruv::APP_NAME, key, value);
 }
 
+std::vector<std::filesystem::path> runningPrograms()
+{
+    std::vector<std::filesystem::path> found;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::error_code notAProcess;
+        if (std::filesystem::read_symlink(process.path() / "exe", notAProcess).parent_path() == buildPath("bin"))
+            found.push_back(process.path());
+    }
+    return found;
+}
+
 } // namespace test

@@ -4,7 +4,9 @@
 #include "support/service.h"
 #include "zubchannels/datapoints.h"
 
+#include <filesystem>
 #include <type_traits>
+#include <vector>
 
 namespace test {
 
@@ -80,5 +82,8 @@ private:
     std::vector<std::string> m_environment;
     std::optional<Process> m_doorbridge;
 };
+
+/// The processes of this test's namespace that were started from the build folder's programs, as /proc/<id>.
+std::vector<std::filesystem::path> runningPrograms();
 
 } // namespace test

@@ -8,7 +8,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace test;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -20,19 +19,6 @@ protected:
     {
         return Process({"sh", "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" " + option, sourcePath("run.sh")},
                        {"PANEL_BUILD=" + buildPath("").string(), "PANEL_RECORD=1", "PANEL_SPEAKER="});
-    }
-
-    /// The processes of this test's namespace that were started from the build folder's programs.
-    static std::vector<fs::path> programs()
-    {
-        std::vector<fs::path> found;
-        for (const auto& process : fs::directory_iterator("/proc")) {
-            std::error_code notAProcess;
-            const fs::path program = fs::read_symlink(process.path() / "exe", notAProcess);
-            if (program.parent_path() == buildPath("bin"))
-                found.push_back(program);
-        }
-        return found;
     }
 
     void TearDown() override
@@ -67,7 +53,7 @@ TEST_F(RunScript, TheConsoleTakesACallAndQuitsLeavingNothingBehind)
 
     script.writeInput("quit\n");
     EXPECT_EQ(script.awaitExit(), 0);
-    EXPECT_THAT(programs(), IsEmpty());
+    EXPECT_THAT(runningPrograms(), IsEmpty());
     EXPECT_THAT(script.output(), testing::Not(HasSubstr("shutting down")));
     EXPECT_THAT(root.read("/var/log/doorbridge.log"), HasSubstr("shutting down"));
 }
@@ -85,7 +71,7 @@ TEST_F(RunScript, WithoutConsoleItIsReadyButNotConnectedUntilASignalEndsIt)
         script.signal(signal);
         EXPECT_EQ(script.awaitExit(), 0);
         EXPECT_EQ(script.output(), "ready\n");
-        EXPECT_THAT(programs(), IsEmpty());
+        EXPECT_THAT(runningPrograms(), IsEmpty());
     }
 }
 
@@ -110,7 +96,7 @@ TEST_F(RunScript, InGatewayModeItTakesTheLoginFromStandardInput)
     EXPECT_TRUE(script.awaitOutput("display: the door is calling"));
     script.signal(SIGINT);
     EXPECT_EQ(script.awaitExit(), 0);
-    EXPECT_THAT(programs(), IsEmpty());
+    EXPECT_THAT(runningPrograms(), IsEmpty());
 }
 
 TEST_F(RunScript, ASecondCopyAndATakenPortAreRefusedAndAKilledScriptTakesItsProgramsAlong)
@@ -126,10 +112,10 @@ TEST_F(RunScript, ASecondCopyAndATakenPortAreRefusedAndAKilledScriptTakesItsProg
     Process third = launch();
     EXPECT_EQ(third.awaitExit(), 1);
     EXPECT_THAT(third.output(), HasSubstr("8182"));
-    EXPECT_EQ(programs().size(), 3U);
+    EXPECT_EQ(runningPrograms().size(), 3U);
 
     first.signal(SIGKILL);
-    EXPECT_TRUE(eventually([] { return programs().empty(); }));
+    EXPECT_TRUE(eventually([] { return runningPrograms().empty(); }));
 }
 
 } // namespace
