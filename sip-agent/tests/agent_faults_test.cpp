@@ -56,11 +56,21 @@ protected:
         return all;
     }
 
-    static std::string responseTo(const std::string& text, int status, const Headers& headers = {})
+    static std::string responseTo(const std::string& text, int status, const Headers& headers = {},
+                                  const std::string& tag = "b")
     {
-        const Message response = Composer("peer", kPeer.port).response(*parseDatagram(text, kPeer), status, "b");
+        const Message response = Composer("peer", kPeer.port).response(*parseDatagram(text, kPeer), status, tag);
         addHeaders(*response, headers);
         return toText(*response);
+    }
+
+    /// The 200 of another phone that a proxy has forked the INVITE to. The proxy stays on the route, since nothing
+    /// listens at the phone's contact.
+    static std::string answerOfBranch(const std::string& invite, const std::string& tag)
+    {
+        std::string answer = responseTo(invite, 200, {{"Record-Route", "<sip:127.0.0.1:5070;lr>"}}, tag);
+        const std::string_view contact = "Contact: <sip:door@127.0.0.1:5070>";
+        return answer.replace(answer.find(contact), contact.size(), "Contact: <sip:branch@127.0.0.2:5070>");
     }
 
     static std::string toTagOf(const std::string& text) { return tagOf(*parseDatagram(text, kPeer)->to); }
@@ -98,6 +108,66 @@ TEST_F(AgentWithFaults, AcknowledgesARepeatedAnswerAgain)
     EXPECT_THAT(heard(), StartsWith("ACK"));
     send(ok);
     EXPECT_THAT(heard(), StartsWith("ACK"));
+}
+
+TEST_F(AgentWithFaults, AcknowledgesAndHangsUpASecondAnswerInItsOwnDialog)
+{
+    const int cid = dial(kDoor);
+    const std::string invite = heard();
+    const std::string second = answerOfBranch(invite, "c");
+    // Both come before the INVITE's transaction has been freed.
+    agent->receive(responseTo(invite, 200), kPeer);
+    agent->receive(second, kPeer);
+    agent->sendAck(next(kCallAnswered).did);
+
+    const std::string secondAck = heard();
+    const Message ack = parseDatagram(secondAck, kPeer);
+    const Message bye = parseDatagram(heard(), kPeer);
+    EXPECT_EQ(methodOf(*ack), "ACK");
+    EXPECT_EQ(cseqOf(*ack), 1);
+    EXPECT_EQ(methodOf(*bye), "BYE");
+    EXPECT_EQ(cseqOf(*bye), 2);
+    for (const osip_message* request : {ack.get(), bye.get()}) {
+        EXPECT_EQ(tagOf(*request->to), "c");
+        EXPECT_EQ(written(osip_uri_to_str, request->req_uri), "sip:branch@127.0.0.2:5070");
+        EXPECT_EQ(osip_list_size(&request->routes), 1);
+    }
+    const Message ownAck = parseDatagram(heard(), kPeer);
+    EXPECT_EQ(methodOf(*ownAck), "ACK");
+    EXPECT_EQ(tagOf(*ownAck->to), "b");
+
+    send(second);
+    EXPECT_EQ(heard(), secondAck);
+    send(responseTo(toText(*bye), 200));
+    agent->terminateCall(cid);
+    const std::string ownBye = heard();
+    EXPECT_EQ(toTagOf(ownBye), "b");
+    send(responseTo(ownBye, 200));
+    ending(kCallMessageAnswered, cid);
+}
+
+TEST_F(AgentWithFaults, KeepsAFewFurtherAnswersAtATimeUntilTheirByeEnds)
+{
+    shortenTimeout(100ms);
+    const auto byes = [&] {
+        const std::string all = heardAll();
+        int count = 0;
+        for (std::size_t at = all.find("BYE sip:"); at != std::string::npos; at = all.find("BYE sip:", at + 1))
+            ++count;
+        return count;
+    };
+    dial(kDoor);
+    const std::string invite = heard();
+    agent->receive(responseTo(invite, 200), kPeer);
+    for (int branch = 0; branch < 8; ++branch)
+        agent->receive(answerOfBranch(invite, std::to_string(branch)), kPeer);
+    EXPECT_EQ(byes(), 4);
+
+    next(kCallAnswered);
+    EXPECT_TRUE(test::eventually([&] { return !agent->waitForEvent(0ms) && agent->load() == 1; }));
+    heardAll();
+    agent->receive(answerOfBranch(invite, "8"), kPeer);
+    EXPECT_EQ(byes(), 1);
 }
 
 TEST_F(AgentWithFaults, SilenceEndsEverythingAndLeavesNothingBehind)

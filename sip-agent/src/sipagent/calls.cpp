@@ -1,5 +1,7 @@
 #include "sipagent/calls.h"
 
+#include "tracing.h"
+
 #include <utility>
 
 namespace sip {
@@ -14,6 +16,8 @@ constexpr std::size_t kMaxCalls = 64;
 constexpr std::ptrdiff_t kMaxCallsPerHost = 16;
 /// An INVITE to which the application never reacts is refused after this time.
 constexpr auto kUnattendedTime = 180s;
+/// Answers from further branches of a fork, each kept until its BYE has ended. Beyond them, a 2xx is dropped.
+constexpr std::size_t kMaxSideDialogs = 4;
 
 Event received(EventType type, int tid, const osip_message& request, const Endpoint& source)
 {
@@ -228,9 +232,21 @@ void Calls::onAck(const osip_message& ack, const Endpoint& source)
 
 void Calls::onStrayResponse(const osip_message& response)
 {
-    Call* call = findByDialog(response);
-    if (call && call->ackSent && methodOf(response) == "INVITE" && isSuccess(response.status_code))
-        sendAck(*call);
+    Call* call = findByInvite(response);
+    if (!call || !isSuccess(response.status_code))
+        return;
+    const std::string remoteTag = tagOf(*response.to);
+    if (remoteTag == view(call->dialog->remote_tag)) {
+        if (call->ackSent)
+            sendAck(*call);
+        return;
+    }
+    // A forking proxy passes on the 2xx of every branch that answers, each in a dialog of its own.
+    if (const auto side = std::ranges::find(call->sideDialogs, remoteTag, &SideDialog::remoteTag);
+        side != call->sideDialogs.end())
+        m_transactions.sendOnce(*side->ack, side->ackDestination);
+    else
+        onSideAnswer(*call, response);
 }
 
 void Calls::runTimers()
@@ -272,6 +288,17 @@ Calls::Call* Calls::findByDialog(const osip_message& message)
     return find([&](const Call& call) {
         return call.dialog && callId == call.dialog->call_id && localTag == view(call.dialog->local_tag) &&
                remoteTag == view(call.dialog->remote_tag);
+    });
+}
+
+Calls::Call* Calls::findByInvite(const osip_message& response)
+{
+    const std::string callId = callIdOf(response);
+    const std::string localTag = tagOf(*response.from);
+    const bool answersInvite = methodOf(response) == "INVITE";
+    return find([&](const Call& call) {
+        return answersInvite && call.ack && callId == call.dialog->call_id &&
+               localTag == view(call.dialog->local_tag) && cseqOf(response) == cseqOf(*call.ack);
     });
 }
 
@@ -347,6 +374,35 @@ void Calls::onDeadline(Call& call)
     else
         m_transactions.abandon(call.inviteTid);
     end(call, {.type = kCallClosed});
+}
+
+void Calls::onSideAnswer(Call& call, const osip_message& response)
+{
+    const std::string remoteTag = tagOf(*response.to);
+    osip_dialog_t* dialog = nullptr;
+    if (remoteTag.empty() || call.sideDialogs.size() >= kMaxSideDialogs ||
+        osip_dialog_init_as_uac(&dialog, const_cast<osip_message*>(&response)) != OSIP_SUCCESS) {
+        TRACE(Warn) << "answer of a further branch dropped" << Trace::Value("toTag", remoteTag);
+        return;
+    }
+    TRACE(Info) << "answer of a further branch acknowledged and hung up" << Trace::Value("toTag", remoteTag);
+    SideDialog& side = call.sideDialogs.emplace_back(SideDialog{.remoteTag = remoteTag});
+    side.dialog.reset(dialog);
+    const int cseq = cseqOf(*call.ack);
+    side.ackDestination = call.peer;
+    side.ack = m_composer.request("ACK", *dialog, cseq, side.ackDestination);
+    copyAuthorization(*call.ack, *side.ack);
+    m_transactions.sendOnce(*side.ack, side.ackDestination);
+
+    Endpoint destination = call.peer;
+    Message bye = m_composer.request("BYE", *dialog, cseq + 1, destination);
+    const auto forget = [this, cid = call.cid, remoteTag](const Reply& reply) {
+        Call* owner = find([cid](const Call& entry) { return entry.cid == cid; });
+        if (owner && reply.isFinal())
+            std::erase_if(owner->sideDialogs, [&](const SideDialog& entry) { return entry.remoteTag == remoteTag; });
+    };
+    if (m_transactions.send(std::move(bye), destination, forget) < 0)
+        call.sideDialogs.pop_back();
 }
 
 void Calls::sendCancel(Call& call)

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <vector>
 
 namespace sip {
 
@@ -44,6 +45,15 @@ private:
         Leaving, ///< our BYE is under way
     };
 
+    /// Another branch of a fork that answered our INVITE beside the call's own. It is acknowledged and ended at once,
+    /// and kept until its BYE has ended, so that a repetition of its 2xx is acknowledged again.
+    struct SideDialog {
+        std::string remoteTag{};
+        kelo::CHandle<osip_dialog_t, osip_dialog_free> dialog{};
+        Message ack{};
+        Endpoint ackDestination{};
+    };
+
     struct Call {
         int cid = 0;
         int did = 0;
@@ -58,6 +68,7 @@ private:
         Endpoint ackDestination;
         bool ackSent = false;
         Clock::time_point deadline = kNever; ///< for whatever the call waits for
+        std::vector<SideDialog> sideDialogs;
     };
 
     Call& create(Phase phase, const Endpoint& peer);
@@ -65,11 +76,14 @@ private:
     Call* find(Predicate predicate);
     Call* findByDid(int did);
     Call* findByDialog(const osip_message& message);
+    /// The call of ours that placed the INVITE which the response answers, whatever dialog it names.
+    Call* findByInvite(const osip_message& response);
 
     void onInviteReply(int cid, const Reply& reply);
     void onAnswered(Call& call, const Reply& reply);
     void onReinvite(Call& call, int tid, const osip_message& invite, const Endpoint& source);
     void onDeadline(Call& call);
+    void onSideAnswer(Call& call, const osip_message& response);
 
     void sendCancel(Call& call);
     void sendAck(Call& call);
