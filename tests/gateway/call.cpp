@@ -14,6 +14,11 @@ namespace {
 /// Many times the distance between two audio packets.
 constexpr auto kSilence = 500ms;
 
+std::string secondContactUri()
+{
+    return fmt::format("sip:second-contact@{}:{}", kGatewayAddress, kSipPort);
+}
+
 } // namespace
 
 Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip, std::unique_ptr<Media> forked)
@@ -34,6 +39,7 @@ void Dialog::place(const Addressing& addressing, OfferShape shape)
 void Dialog::take(const SipMessage& invite, Pickup pickup, AnswerShape shape)
 {
     m_progress.invite = invite;
+    m_shape = shape;
     m_addressing = {invite.contactUri, invite.to + ";tag=" + m_tag, invite.from, invite.callId};
     takeSdp(invite);
     respondToInvite(100);
@@ -44,12 +50,8 @@ void Dialog::take(const SipMessage& invite, Pickup pickup, AnswerShape shape)
         return end(CallProgress::GatewayEnded);
     }
 
-    if (shape == AnswerShape::Forked) {
-        if (!m_forked)
-            throw std::logic_error("simulated gateway: a forked call without a second contact");
-        const std::string header = fmt::format("Contact: <sip:second-contact@{}:{}>\r\n", kGatewayAddress, kSipPort);
-        m_sip.respond(invite, 183, {header, "application/sdp", m_forked->sdp()}, m_forkedTag);
-    }
+    if (shape == AnswerShape::Forked)
+        m_sip.respond(invite, 183, secondContact(), m_forkedTag);
     if (shape != AnswerShape::NoRinging) {
         const bool hasSdp = shape == AnswerShape::SdpInRinging;
         respondToInvite(180, contact(hasSdp));
@@ -63,6 +65,8 @@ void Dialog::take(const SipMessage& invite, Pickup pickup, AnswerShape shape)
 
 void Dialog::handleRequest(const SipMessage& request)
 {
+    if (handleSecondContactRequest(request))
+        return;
     if (request.method == "ACK") {
         m_progress.acknowledged = m_progress.answered;
     } else if (m_progress.end == CallProgress::Lost) {
@@ -89,6 +93,8 @@ void Dialog::answer()
     if (!m_progress.invite.fromPanel || m_progress.finalStatus != 0 || m_progress.end != CallProgress::None)
         return;
     respondToInvite(200, contact(true));
+    if (m_shape == AnswerShape::ForkedBothAnswer)
+        answerFromSecondContact();
     m_progress.answered = true;
     if (!m_showsPicture)
         startPicture();
@@ -131,6 +137,28 @@ void Dialog::showVideo(Clip clip)
     m_clip = clip;
     if (m_showsPicture)
         m_media->showVideo(clip);
+}
+
+void Dialog::answerFromSecondContact()
+{
+    m_sip.respond(m_progress.invite, 200, secondContact(), m_forkedTag);
+}
+
+bool Dialog::handleSecondContactRequest(const SipMessage& request)
+{
+    if (m_shape != AnswerShape::ForkedBothAnswer || request.toTag != m_forkedTag)
+        return false;
+    // The proxy passes on what is meant for the second contact only if it names that contact.
+    const bool reachesIt = request.uri == secondContactUri();
+    if (request.method == "ACK") {
+        m_progress.forkAcknowledged = m_progress.forkAcknowledged || reachesIt;
+    } else if (request.method == "BYE" && reachesIt) {
+        m_sip.respond(request, 200);
+        m_progress.forkHungUp = true;
+    } else {
+        m_sip.respond(request, 481);
+    }
+    return true;
 }
 
 void Dialog::handleInviteResponse(const SipMessage& response)
@@ -218,6 +246,13 @@ Content Dialog::contact(bool withSdp) const
     return withSdp ? Content{header, "application/sdp", m_media->sdp()} : Content{header};
 }
 
+Content Dialog::secondContact() const
+{
+    if (!m_forked)
+        throw std::logic_error("simulated gateway: a forked call without a second contact");
+    return {fmt::format("Contact: <{}>\r\n", secondContactUri()), "application/sdp", m_forked->sdp()};
+}
+
 void Call::awaitRinging(std::chrono::milliseconds patience) const
 {
     const auto rang = [this] { return m_dialog->progress().rang; };
@@ -238,6 +273,12 @@ void Call::awaitBye(std::chrono::milliseconds patience) const
 void Call::awaitCancel(std::chrono::milliseconds patience) const
 {
     awaitEnd("the panel's CANCEL", CallProgress::PanelCancelled, patience);
+}
+
+void Call::awaitForkHungUp(std::chrono::milliseconds patience) const
+{
+    const auto hungUp = [this] { return m_dialog->progress().forkHungUp; };
+    m_loop->await("the panel's BYE to the second contact", hungUp, patience);
 }
 
 int Call::awaitRefusal(std::chrono::milliseconds patience) const

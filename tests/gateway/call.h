@@ -22,6 +22,11 @@ enum class AnswerShape {
     /// As a forking proxy passes it on: a 183 with SDP from a second contact, in a dialog of its own, which names
     /// other ports and the other G.711 law and never answers; then a 180 without SDP and the 200 with SDP.
     Forked,
+    /// As a forking proxy passes it on when two phones pick up at once: a 180 without SDP and the 200 with SDP, and
+    /// right behind it a 200 from a second contact, in a dialog of its own, which names other ports and the other
+    /// G.711 law. That contact sends no voice; it takes an ACK and a BYE in its own dialog, and repeats its 200 until
+    /// the ACK.
+    ForkedBothAnswer,
 };
 
 /// Where the gateway's SDP goes when it calls the panel.
@@ -53,13 +58,16 @@ struct CallProgress {
     std::string panelSdp;      ///< the latest
     std::string answerSdp;     ///< the body of the panel's 2xx to our INVITE
     End end = None;
+    bool forkAcknowledged = false; ///< the second contact of `AnswerShape::ForkedBothAnswer` has had its ACK
+    bool forkHungUp = false;       ///< and the panel's BYE
 };
 
 /// The gateway's end of one call. The picture starts with the ringing, or with the gateway's SDP if the panel called;
 /// the voice with the answer.
 class Dialog {
 public:
-    /// No clip: no camera. `forked` listens for the second contact of `AnswerShape::Forked`, and sends nothing.
+    /// No clip: no camera. `forked` listens for the second contact of `AnswerShape::Forked` and
+    /// `AnswerShape::ForkedBothAnswer`, and sends nothing.
     Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip,
            std::unique_ptr<Media> forked = {});
 
@@ -81,6 +89,9 @@ public:
     void closeMedia();
 
 private:
+    void answerFromSecondContact();
+    /// False unless the request is of the second contact's dialog.
+    bool handleSecondContactRequest(const SipMessage& request);
     void handleInviteResponse(const SipMessage& response);
     void acknowledge(const SipMessage& response, const Content& content = {});
     /// What the ACK of the panel's 200 carries.
@@ -92,6 +103,7 @@ private:
     void sendBye();
     void end(CallProgress::End how);
     Content contact(bool withSdp) const;
+    Content secondContact() const;
 
     SipEndpoint& m_sip;
     std::unique_ptr<Media> m_media;
@@ -103,6 +115,7 @@ private:
     std::string m_tag = uniqueToken();
     std::string m_forkedTag = uniqueToken();
     int m_sequence = 0;
+    AnswerShape m_shape = AnswerShape::SdpInRinging;
     bool m_mayCancel = false;
     bool m_showsPicture = false;
 };
@@ -117,6 +130,8 @@ public:
     void awaitAnswered(std::chrono::milliseconds patience = kPatience) const;
     void awaitBye(std::chrono::milliseconds patience = kPatience) const;
     void awaitCancel(std::chrono::milliseconds patience = kPatience) const;
+    /// The panel's BYE to the second contact of `AnswerShape::ForkedBothAnswer`.
+    void awaitForkHungUp(std::chrono::milliseconds patience = kPatience) const;
     /// The failure status with which the INVITE ends, such as 603, or 487 after `hangUp`.
     int awaitRefusal(std::chrono::milliseconds patience = kPatience) const;
 

@@ -62,6 +62,20 @@ protected:
                         law.encoding, law.rtp, law.codec, kEchoPort, ear.address, ear.port));
     }
 
+    /// The next datagram from the gateway that is `wanted`; those before it are dropped.
+    SipMessage awaitFromGateway(const std::function<bool(const SipMessage&)>& wanted)
+    {
+        std::optional<SipMessage> found;
+        EXPECT_TRUE(eventually([&] {
+            for (std::optional<Datagram> datagram; !found && (datagram = panel.receive());) {
+                if (auto message = SipMessage::parse(datagram->bytes); message && wanted(*message))
+                    found = std::move(message);
+            }
+            return found.has_value();
+        }));
+        return found.value();
+    }
+
     SimulatedGateway gateway;
     UdpSocket panel{{kPanelAddress, kSipPort}};
 };
@@ -176,6 +190,55 @@ TEST_F(GatewayMedia, AForkedCallRingsInTwoDialogsAndTheOneThatAnswersIsTheCall)
     EXPECT_EQ(byeStatus(forked), 481);
     EXPECT_EQ(call.progress().end, CallProgress::None);
     EXPECT_EQ(byeStatus(answer), 200);
+    EXPECT_EQ(call.progress().end, CallProgress::PanelHungUp);
+}
+
+// The panel is played by hand, so that it can leave the second answer without its ACK for a while.
+TEST_F(GatewayMedia, AForkThatAnswersTwiceKeepsTheTwoDialogsApart)
+{
+    gateway.setAnswerShape(AnswerShape::ForkedBothAnswer);
+    const Addressing addressing{fmt::format("sip:TR-11@{}", kGatewayAddress),
+                                fmt::format("<sip:{}@{}>;tag=panel", kUser, kPanelAddress),
+                                fmt::format("<sip:TR-11@{}>", kGatewayAddress), uniqueToken()};
+    const auto send = [&](const char* method, const SipMessage& answer, const std::string& uri, int sequence) {
+        const Addressing within{uri, addressing.from, answer.to, addressing.callId};
+        panel.send(requestText(method, within, sequence, {}, "", kPanelAddress), {kGatewayAddress, kSipPort});
+    };
+    const auto byeStatus = [&](const SipMessage& answer, const std::string& uri, int sequence) {
+        send("BYE", answer, uri, sequence);
+        return awaitFromGateway([](const SipMessage& message) { return message.method == "BYE"; }).status;
+    };
+    panel.send(requestText("INVITE", addressing, 1, panelSdp(), "", kPanelAddress), {kGatewayAddress, kSipPort});
+    const Call call = gateway.awaitCall();
+
+    const auto isAnswer = [](const SipMessage& message) { return message.status == 200; };
+    const SipMessage first = awaitFromGateway(isAnswer);
+    const SipMessage second = awaitFromGateway(isAnswer);
+    ASSERT_NE(first.toTag, second.toTag);
+    EXPECT_NE(first.contactUri, second.contactUri);
+    EXPECT_THAT(first.body, HasSubstr(" RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n"));
+    EXPECT_THAT(second.body, HasSubstr(" RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n"));
+    EXPECT_NE(MediaPeers::parse(first.body).value().audio.port, MediaPeers::parse(second.body).value().audio.port);
+
+    // The first one's ACK leaves the second 200 repeating.
+    send("ACK", first, first.contactUri, 1);
+    call.awaitAnswered();
+    const std::size_t acknowledged = gateway.sipLog().size();
+    EXPECT_TRUE(eventually([&] {
+        const auto log = gateway.sipLog();
+        return std::any_of(
+            log.begin() + static_cast<std::ptrdiff_t>(acknowledged), log.end(),
+            [&](const SipMessage& message) { return isAnswer(message) && message.toTag == second.toTag; });
+    }));
+    EXPECT_FALSE(call.progress().forkAcknowledged);
+
+    EXPECT_EQ(byeStatus(second, first.contactUri, 2), 481);
+    send("ACK", second, second.contactUri, 1);
+    EXPECT_EQ(byeStatus(second, second.contactUri, 2), 200);
+    EXPECT_TRUE(call.progress().forkAcknowledged);
+    EXPECT_TRUE(call.progress().forkHungUp);
+    EXPECT_EQ(call.progress().end, CallProgress::None);
+    EXPECT_EQ(byeStatus(first, first.contactUri, 3), 200);
     EXPECT_EQ(call.progress().end, CallProgress::PanelHungUp);
 }
 

@@ -312,7 +312,8 @@ void SimulatedGateway::takeCall(const SipMessage& invite)
         clip = m_recallClip;
     }
 
-    Dialog& dialog = addDialog(clip, m_answerShape == AnswerShape::Forked);
+    const bool forked = m_answerShape == AnswerShape::Forked || m_answerShape == AnswerShape::ForkedBothAnswer;
+    Dialog& dialog = addDialog(clip, forked);
     const bool answersLater = m_pickup == Pickup::Answers && m_answerDelay > Patience::zero();
     dialog.take(invite, answersLater ? Pickup::Rings : m_pickup, m_answerShape);
     if (answersLater)

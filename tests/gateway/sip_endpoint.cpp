@@ -59,9 +59,11 @@ void SipEndpoint::respond(const SipMessage& request, int status, const Content& 
         });
     } else if (request.method == "INVITE" && status >= 200) {
         remember();
-        m_awaitedAcks[request.callId] = request.sequence;
-        const auto lacksAck = [this, callId = request.callId, sequence = request.sequence] {
-            return m_awaitedAcks.contains(callId) && m_awaitedAcks[callId] == sequence;
+        const DialogKey dialog{request.callId, request.toTag.empty() ? tag : request.toTag};
+        m_awaitedAcks[dialog] = request.sequence;
+        const auto lacksAck = [this, dialog, sequence = request.sequence] {
+            const auto awaited = m_awaitedAcks.find(dialog);
+            return awaited != m_awaitedAcks.end() && awaited->second == sequence;
         };
         repeatWhile(text, lacksAck, kFirstRepeat, Clock::now() + kTransactionLife);
     } else {
@@ -113,8 +115,9 @@ void SipEndpoint::receive()
 void SipEndpoint::handleRequest(const SipMessage& request)
 {
     if (request.method == "ACK") {
-        if (m_awaitedAcks.contains(request.callId) && m_awaitedAcks[request.callId] == request.sequence)
-            m_awaitedAcks.erase(request.callId);
+        const auto awaited = m_awaitedAcks.find({request.callId, request.toTag});
+        if (awaited != m_awaitedAcks.end() && awaited->second == request.sequence)
+            m_awaitedAcks.erase(awaited);
         m_onRequest(request);
     } else if (const auto [last, isNew] = m_lastResponses.try_emplace({request.branch, request.method}); isNew) {
         m_onRequest(request);

@@ -36,7 +36,8 @@ public:
     const std::vector<SipMessage>& log() const { return m_log; }
 
 private:
-    using Key = std::pair<std::string, std::string>; ///< branch and method
+    using Key = std::pair<std::string, std::string>;       ///< branch and method
+    using DialogKey = std::pair<std::string, std::string>; ///< call id and To tag, as a fork's answers differ
 
     struct Outgoing {
         SipMessage request;
@@ -58,7 +59,7 @@ private:
     Handler m_onRequest;
     std::map<Key, Outgoing> m_outgoing;
     std::map<Key, std::string> m_lastResponses; ///< empty until there is one
-    std::map<std::string, int> m_awaitedAcks;   ///< sequence number by call id
+    std::map<DialogKey, int> m_awaitedAcks;     ///< sequence number by dialog
     std::vector<SipMessage> m_log;
     std::unordered_set<std::size_t> m_loggedHashes;
     std::mt19937 m_random;

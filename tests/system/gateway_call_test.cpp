@@ -583,4 +583,26 @@ const Fork kForks[] = {
 INSTANTIATE_TEST_SUITE_P(ThroughAForkingProxy, ForkedCall, testing::ValuesIn(kForks),
                          [](const testing::TestParamInfo<Fork>& info) { return std::string(info.param.name); });
 
+// Both phones behind the proxy pick up at once: the second's 200, in A-law on other ports, comes right behind the
+// first's.
+TEST_F(GatewayCall, ThroughAForkThatAnswersTwiceHangsUpTheSecondAndTalksWithTheFirst)
+{
+    gateway.setAnswerShape(AnswerShape::ForkedBothAnswer);
+    connect();
+    const Ear voice = speaker();
+    panel.tap(kFavoriteTwo);
+    const auto call = gateway.awaitCall();
+    call.awaitForkHungUp();
+    EXPECT_TRUE(call.progress().forkAcknowledged);
+    panel.await(kDisplayState, Display::DoorCall);
+    call.awaitAnswered();
+    expectTalking(call, voice, kPcmu);
+    EXPECT_EQ(call.forkedMicrophone().packets, 0);
+
+    hangUp();
+    call.awaitBye();
+    expectIdleAfter(call);
+    expectNextDoorCallRings();
+}
+
 } // namespace
