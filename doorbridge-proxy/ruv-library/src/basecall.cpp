@@ -4,8 +4,6 @@
 #include "sipagent/headers.h"
 #include "tracing.h"
 
-#include <algorithm>
-
 namespace ruv {
 
 using namespace std::chrono_literals;
@@ -14,15 +12,6 @@ namespace {
 
 /// The gateway keeps a longer call alive by restarting it.
 constexpr std::chrono::milliseconds kMaxTimeout = 140s;
-
-/// Whom our offer names: the panel as the caller addressed it, or "-" when the To URI has no user fit for the line.
-std::string offeredUser(const sip::Event& invite)
-{
-    const osip_to_t* to = invite.request ? invite.request->to : nullptr;
-    const std::string_view user = to && to->url ? sip::view(to->url->username) : std::string_view();
-    const bool fits = !user.empty() && std::ranges::all_of(user, [](char c) { return c > ' ' && c < '\x7f'; });
-    return fits ? std::string(user) : "-";
-}
 
 } // namespace
 
@@ -36,9 +25,9 @@ std::shared_ptr<BaseCall> BaseCall::outgoing(std::string user, std::string from,
     return call;
 }
 
-std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, Hooks hooks)
+std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, std::string user, Hooks hooks)
 {
-    std::shared_ptr<BaseCall> call(new BaseCall(false, offeredUser(invite), {}, {}, std::move(hooks)));
+    std::shared_ptr<BaseCall> call(new BaseCall(false, std::move(user), {}, {}, std::move(hooks)));
     call->onCallEvent(invite);
     return call;
 }
@@ -258,7 +247,7 @@ void BaseCall::onInvite(const sip::Event& event)
         TRACE(Debug) << "request" << Trace::Value("from_str", display);
         if (const std::lock_guard lock(m_mutex); !parseFrom(display, m_callerInfo))
             TRACE(Warn) << "failed to parse from line" << Trace::Value("event", &event);
-        m_offersLate = !sip::bodyOf(*event.request);
+        m_offersLate = !sip::sdpOf(*event.request);
         m_state = INVITE;
         setTimeout(kMaxTimeout);
     } else {

@@ -25,8 +25,9 @@ public:
     /// Sends nothing before `dial`. `cameraId` is the gateway's, 0 for none.
     static std::shared_ptr<BaseCall> outgoing(std::string user, std::string from, std::string to, int cameraId,
                                               Hooks hooks);
-    /// On SipWorker, while the INVITE is being delivered.
-    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, Hooks hooks);
+    /// On SipWorker, while the INVITE is being delivered. `user` names the panel in the offer that an INVITE without a
+    /// description hears, as in the panel's own calls.
+    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, std::string user, Hooks hooks);
 
     ~BaseCall() override;
 

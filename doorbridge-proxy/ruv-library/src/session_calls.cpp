@@ -171,7 +171,7 @@ void Session::handleInvite(const sip::Event& event)
     if (event.request)
         learnLocalIp(*event.request);
 
-    const Call call = BaseCall::incoming(event, callHooks());
+    const Call call = BaseCall::incoming(event, m_user, callHooks());
     TRACE(Debug) << "call type" << Trace::Value("tmpEvent->getCallType()", call->getCallType());
     if (call->getCallType() == CALLER_FLOOR) {
         // There is nobody to talk to: releasing the call declines it.

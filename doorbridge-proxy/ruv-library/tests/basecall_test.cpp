@@ -50,8 +50,9 @@ protected:
     {
         std::promise<std::shared_ptr<IBaseCall>> offered;
         SipBaseEventHandler listener;
-        listener.registerForEvent({.type = sip::kCallInvite},
-                                  [&](const sip::Event& invite) { offered.set_value(BaseCall::incoming(invite, {})); });
+        listener.registerForEvent({.type = sip::kCallInvite}, [&](const sip::Event& invite) {
+            offered.set_value(BaseCall::incoming(invite, "panel1", {}));
+        });
         sipp.emplace(m_root.path(), steps);
         auto future = offered.get_future();
         ASSERT_EQ(future.wait_for(test::kPatience), std::future_status::ready);
@@ -121,7 +122,8 @@ TEST_F(CallWithSipp, AnswersWithItsSdpAlsoWhenItNeverRang)
     EXPECT_TRUE(sipp->succeeds());
 }
 
-// To an INVITE without SDP the 200 brings the offer of the panel's own calls, and the ACK answers it.
+// To an INVITE without SDP the 200 brings the offer of the panel's own calls, with its own user rather than the
+// one that the INVITE names, and the ACK answers it.
 TEST_F(CallWithSipp, OffersInThe200ToAnInviteWithoutSdpAndTalksToTheAnswerInTheAck)
 {
     const std::string answer =
@@ -138,7 +140,7 @@ TEST_F(CallWithSipp, OffersInThe200ToAnInviteWithoutSdpAndTalksToTheAnswerInTheA
     EXPECT_THAT(farEndPorts, ElementsAre(0, 4002, 4002));
     const sip::Sdp offer = call->getLocalSdp();
     ASSERT_TRUE(offer);
-    EXPECT_STREQ(sdp_message_o_username_get(offer.get()), "panel");
+    EXPECT_STREQ(sdp_message_o_username_get(offer.get()), "panel1");
     EXPECT_STREQ(sdp_message_s_name_get(offer.get()), "A conversation");
     std::vector<std::string> media;
     for (int i = 0; sdp_message_m_media_get(offer.get(), i); ++i) {
