@@ -11,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 // Their configures and builds take turns, and four panels start and stop at once, on a machine that may be busy with
@@ -32,6 +33,12 @@ std::vector<fs::path> openFiles(const fs::path& process)
 
 TEST(RunScriptInTheCheckout, FourPanelsStartedAtOnceAllBuildAndGetReadyThenStop)
 {
+    // A build that has something to do would replace the programs under the other tests that run beside this one.
+    Process dryRun({"cmake", "--build", buildPath("").string(), "--target", "devlinkd", "devlink", "doorbridge",
+                    "callbook", "demo_media", "--", "-n"});
+    ASSERT_EQ(dryRun.awaitExit(kPatienceOfFour), 0);
+    ASSERT_THAT(dryRun.output(), HasSubstr("no work to do")) << "build the checkout before its tests run";
+
     constexpr int kPanels = 4;
     std::vector<std::unique_ptr<TempRoot>> roots;
     std::vector<std::unique_ptr<Process>> scripts;
