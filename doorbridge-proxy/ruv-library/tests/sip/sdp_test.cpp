@@ -1,3 +1,8 @@
+// GCC 12 takes parts of its own <regex> for uninitialised when it optimises for the sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "sip/sdp.h"
 #include "support/text.h"
 
