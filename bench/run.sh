@@ -6,7 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-install_packages
 install_missing baresip-core
-build_preset release --target bench >&2
+install_and_build release build --target bench >&2
 BENCH_CALLS=${1:-20} exec build/test-bin/bench --gtest_brief=1

@@ -5,6 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-install_packages
-build_preset release --target soak
+install_and_build release build --target soak
 SOAK_CALLS=${1:-300} SOAK_SEED=${2:-1} exec build/test-bin/soak

@@ -39,7 +39,7 @@ void Dialog::place(const Addressing& addressing, OfferShape shape)
 void Dialog::take(const SipMessage& invite, Pickup pickup, AnswerShape shape)
 {
     m_progress.invite = invite;
-    m_shape = shape;
+    m_answerShape = shape;
     m_addressing = {invite.contactUri, invite.to + ";tag=" + m_tag, invite.from, invite.callId};
     takeSdp(invite);
     respondToInvite(100);
@@ -93,7 +93,7 @@ void Dialog::answer()
     if (!m_progress.invite.fromPanel || m_progress.finalStatus != 0 || m_progress.end != CallProgress::None)
         return;
     respondToInvite(200, contact(true));
-    if (m_shape == AnswerShape::ForkedBothAnswer)
+    if (m_answerShape == AnswerShape::ForkedBothAnswer)
         answerFromSecondContact();
     m_progress.answered = true;
     if (!m_showsPicture)
@@ -146,7 +146,7 @@ void Dialog::answerFromSecondContact()
 
 bool Dialog::handleSecondContactRequest(const SipMessage& request)
 {
-    if (m_shape != AnswerShape::ForkedBothAnswer || request.toTag != m_forkedTag)
+    if (m_answerShape != AnswerShape::ForkedBothAnswer || request.toTag != m_forkedTag)
         return false;
     // The proxy passes on what is meant for the second contact only if it names that contact.
     const bool reachesIt = request.uri == secondContactUri();

@@ -115,7 +115,7 @@ private:
     std::string m_tag = uniqueToken();
     std::string m_forkedTag = uniqueToken();
     int m_sequence = 0;
-    AnswerShape m_shape = AnswerShape::SdpInRinging;
+    AnswerShape m_answerShape = AnswerShape::SdpInRinging;
     bool m_mayCancel = false;
     bool m_showsPicture = false;
 };
