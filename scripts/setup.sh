@@ -39,17 +39,31 @@ build_preset() {
 }
 
 # Installs what is missing, then configures and builds a preset into its build folder; further arguments go to the
-# build. The commands of one checkout take turns at a build folder, for two configures of one folder at once fail. The
-# lock ends on return, so that no program started afterwards holds it.
+# build. The commands of one checkout take turns at a build folder: two builds of one folder at once have failed
+# (ccache: "failed to stat ... .o.d"), and so have configures at once ("configure_file: No such file or directory").
+# The lock ends on return, so that no program started afterwards holds it.
 install_and_build() {
     local preset=$1 folder=$2
     shift 2
     mkdir -p "$folder"
     {
-        flock 8
+        take_turn "$(realpath "$folder")"
         install_packages
         build_preset "$preset" "$@"
     } 8>"$folder/build.lock"
+}
+
+# Locks descriptor 8, the open build.lock of FOLDER. A command that has to wait says so at once, for a build may take
+# minutes. Where the file system has no locks, the build goes ahead without its turn.
+take_turn() {
+    local folder=$1 taken=75 status=0 reason
+    reason=$(flock --nonblock --conflict-exit-code $taken 8 2>&1) || status=$?
+    if [ $status = $taken ]; then
+        echo "Waiting for the build that another command runs in $folder" >&2
+        flock 8
+    elif [ $status != 0 ]; then
+        echo "Building in $folder without taking turns, for its lock cannot be taken: $reason" >&2
+    fi
 }
 
 # Runs a built preset's tests in parallel. Further arguments go to ctest.
