@@ -19,6 +19,14 @@ std::string secondContactUri()
     return fmt::format("sip:second-contact@{}:{}", kGatewayAddress, kSipPort);
 }
 
+/// The same description with its audio in G.729 alone.
+std::string inG729(std::string sdp)
+{
+    constexpr std::string_view kProfile = " RTP/AVP ";
+    const std::size_t formats = sdp.find(kProfile, sdp.find("m=audio ")) + kProfile.size();
+    return sdp.replace(formats, sdp.find("m=video") - formats, "18\r\na=rtpmap:18 G729/8000\r\n");
+}
+
 } // namespace
 
 Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip, std::unique_ptr<Media> forked)
@@ -26,11 +34,16 @@ Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Cli
 {
 }
 
-void Dialog::place(const Addressing& addressing, OfferShape shape)
+void Dialog::place(const Addressing& addressing, OfferShape shape, const std::optional<Content>& offer)
 {
     m_addressing = addressing;
     m_offerShape = shape;
-    const std::string text = requestText("INVITE", m_addressing, ++m_sequence, contact(shape == OfferShape::InInvite));
+    Content content = contact(shape == OfferShape::InInvite);
+    if (offer) {
+        content.type = offer->type;
+        content.body = offer->body;
+    }
+    const std::string text = requestText("INVITE", m_addressing, ++m_sequence, content);
     m_progress.invite = SipMessage::parse(text).value();
     m_progress.invite.time = Clock::now();
     m_sip.request(text, [this](const SipMessage& response) { handleInviteResponse(response); });
@@ -197,8 +210,11 @@ void Dialog::acknowledge(const SipMessage& response, const Content& content)
 
 Content Dialog::lateAnswer() const
 {
-    return m_offerShape == OfferShape::AnswerInAck ? Content{.type = "application/sdp", .body = m_media->sdp()}
-                                                   : Content{};
+    if (m_offerShape == OfferShape::AnswerInAck)
+        return {.type = "application/sdp", .body = m_media->sdp()};
+    if (m_offerShape == OfferShape::ForeignAnswerInAck)
+        return {.type = "application/sdp", .body = inG729(m_media->sdp())};
+    return {};
 }
 
 void Dialog::takeSdp(const SipMessage& message)

@@ -36,6 +36,8 @@ enum class OfferShape {
     /// and the picture go to the panel's offer.
     AnswerInAck,
     NoAnswer, ///< an INVITE without SDP, and an ACK without it too
+    /// An INVITE without SDP, and an ACK that answers in G.729 alone, which the panel's offer does not name.
+    ForeignAnswerInAck,
 };
 
 /// How far a call has come, whoever placed it.
@@ -71,7 +73,9 @@ public:
     Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip,
            std::unique_ptr<Media> forked = {});
 
-    void place(const Addressing& addressing, OfferShape shape = OfferShape::InInvite);
+    /// `offer` replaces the INVITE's body and its type, whatever `shape` says of them.
+    void place(const Addressing& addressing, OfferShape shape = OfferShape::InInvite,
+               const std::optional<Content>& offer = {});
     void take(const SipMessage& invite, Pickup pickup, AnswerShape shape);
     /// Any later request with this call's id.
     void handleRequest(const SipMessage& request);

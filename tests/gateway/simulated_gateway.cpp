@@ -94,6 +94,11 @@ void SimulatedGateway::awaitUnregistered(Patience patience)
 
 Call SimulatedGateway::ring(const std::string& button)
 {
+    return ringOffering(button, {});
+}
+
+Call SimulatedGateway::ringOffering(const std::string& button, const Content& offer)
+{
     std::optional<Clip> clip;
     const std::string display = m_loop.locked([&] {
         const int melody = named(m_building.bellButtons, button).melody;
@@ -102,7 +107,7 @@ Call SimulatedGateway::ring(const std::string& button)
         m_recallClip = clip = clipOf(cameraId);
         return fmt::format("TR|CAMID={0}|CAM={1:d}|M={2}|{3}|{3}|", cameraId, cameraId != 0, melody, button);
     });
-    return ringAs(display, clip);
+    return place(display, clip, offer.type.empty() && offer.body.empty() ? std::nullopt : std::optional(offer));
 }
 
 Call SimulatedGateway::ringFromInside(const std::string& station)
@@ -129,11 +134,7 @@ void SimulatedGateway::announceFloorCall(const std::string& button)
 
 Call SimulatedGateway::ringAs(const std::string& display, std::optional<Clip> clip)
 {
-    return m_loop.locked([&] {
-        Dialog& dialog = addDialog(clip);
-        dialog.place(addressPanel(m_building.user, "gateway", display), m_offerShape);
-        return Call(m_loop, dialog);
-    });
+    return place(display, clip, {});
 }
 
 void SimulatedGateway::setPickup(Pickup pickup)
@@ -277,6 +278,15 @@ int SimulatedGateway::sendMessageFromOtherHost(const std::string& body)
 void SimulatedGateway::sendDatagram(const std::string& bytes)
 {
     m_loop.locked([&] { m_sip.send(bytes); });
+}
+
+Call SimulatedGateway::place(const std::string& display, std::optional<Clip> clip, const std::optional<Content>& offer)
+{
+    return m_loop.locked([&] {
+        Dialog& dialog = addDialog(clip);
+        dialog.place(addressPanel(m_building.user, "gateway", display), m_offerShape, offer);
+        return Call(m_loop, dialog);
+    });
 }
 
 void SimulatedGateway::handleRequest(const SipMessage& request)

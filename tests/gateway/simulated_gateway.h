@@ -52,6 +52,8 @@ public:
 
     /// A door call from the bell button of that name, with the camera of the door station of that name.
     Call ring(const std::string& button);
+    /// The same, with `offer` as the body of the INVITE and its type; with `{}` as the offer shape has it.
+    Call ringOffering(const std::string& button, const Content& offer);
     /// A call from the home station of that name, which may be another panel.
     Call ringFromInside(const std::string& station);
     /// A floor call as an INVITE.
@@ -107,6 +109,7 @@ public:
     void sendDatagram(const std::string& bytes);
 
 private:
+    Call place(const std::string& display, std::optional<Clip> clip, const std::optional<Content>& offer);
     void handleRequest(const SipMessage& request);
     void takeCall(const SipMessage& invite);
     Dialog& addDialog(std::optional<Clip> clip, bool forked = false);

@@ -375,17 +375,26 @@ TEST_F(GatewayCall, DoorCallWithoutAnOfferTalksWithTheAnswerInTheAckHangsUpAndTh
     expectNextDoorCallRings();
 }
 
-// An ACK without SDP answers nothing of the panel's offer and leaves nobody to talk to.
-TEST_F(GatewayCall, DoorCallWithoutAnOfferWhoseAckAnswersNothingEndsWithAByeAndTheNextDoorCallRings)
+// An ACK without SDP, or with an answer in a format that the panel did not offer, leaves nobody to talk to.
+TEST_F(GatewayCall, DoorCallWithoutAnOfferWhoseAckAnswersNothingOfItEndsWithAByeAndTheNextDoorCallRings)
 {
-    gateway.setOfferShape(OfferShape::NoAnswer);
     connect();
-    const auto call = ring();
-    panel.tap(kCallButton);
-    call.awaitBye();
-    expectIdleAfter(call);
-    EXPECT_EQ(call.microphone().packets, 0);
-    expectNextDoorCallRings();
+    for (const OfferShape shape : {OfferShape::NoAnswer, OfferShape::ForeignAnswerInAck}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        gateway.setOfferShape(shape);
+        const auto call = ring();
+        panel.tap(kCallButton);
+        call.awaitBye();
+        expectIdleAfter(call);
+        EXPECT_EQ(call.microphone().packets, 0);
+        gateway.setOfferShape(OfferShape::InInvite);
+        const Ear ear = bell();
+        const auto next = ring();
+        EXPECT_TRUE(ear.awaitTone(melodyHz(kEntranceMelody)));
+        next.hangUp();
+        EXPECT_EQ(next.awaitRefusal(), 487);
+        expectIdleAfter(next);
+    }
 }
 
 TEST_F(GatewayCall, CallEndsByItselfOrCanBeEndedWhenTheGatewayHasVanished)

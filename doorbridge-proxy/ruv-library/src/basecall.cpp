@@ -147,6 +147,9 @@ int BaseCall::dial()
         TRACE(Debug) << "dialing..." << Trace::Value("m_callId", callId);
         const std::lock_guard lock(m_mutex);
         m_localSdp = offer;
+        // Whatever we answer later in the dialog keeps the origin of this offer.
+        if (offer)
+            m_versions.stamp(sip::toText(*offer));
     });
     // A time-out on another thread may have come too early to find a call id.
     if (result > 0 && m_terminateRequested)
@@ -247,7 +250,8 @@ void BaseCall::onInvite(const sip::Event& event)
         TRACE(Debug) << "request" << Trace::Value("from_str", display);
         if (const std::lock_guard lock(m_mutex); !parseFrom(display, m_callerInfo))
             TRACE(Warn) << "failed to parse from line" << Trace::Value("event", &event);
-        m_offersLate = !sip::sdpOf(*event.request);
+        // The session has refused a body that is not a description we can answer.
+        m_offersLate = !sip::bodyOf(*event.request);
         m_state = INVITE;
         setTimeout(kMaxTimeout);
     } else {
@@ -270,21 +274,30 @@ void BaseCall::onReinvite(const sip::Event& event)
         sendCallAnswer(event.tid, sip::kNotAcceptableHere, nullptr);
         return;
     }
+    stampSdp(*response);
     keepSdp(m_remoteSdp, event.request.get());
     keepSdp(m_localSdp, response.get());
     sendCallAnswer(event.tid, sip::kOk, std::move(response));
 }
 
-/// After a 2xx with our offer the ACK brings the answer; without one the media have nobody to send to.
+/// After a 2xx with our offer the ACK brings the answer; without one, or with one that takes neither of our laws, the
+/// media have nobody to talk to.
 void BaseCall::onAck(const sip::Event& event)
 {
-    if (m_offersLate) {
-        keepSdp(m_remoteSdp, event.request.get());
-        if (!getRemoteSdp()) {
+    if (m_offersLate && !getRemoteSdp()) {
+        const sip::Sdp answer = event.request ? sip::sdpOf(*event.request) : nullptr;
+        if (!answer) {
             TRACE(Warn) << "ACK without an answer to our offer" << Trace::Value("CallId", m_callId.load());
             terminate();
             return;
         }
+        if (!answersOffer(*answer)) {
+            TRACE(Warn) << "ACK whose answer takes none of our offer" << Trace::Value("CallId", m_callId.load());
+            terminate();
+            return;
+        }
+        const std::lock_guard lock(m_mutex);
+        m_remoteSdp = answer;
     }
     TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
     setState(ACCEPTED);
@@ -345,8 +358,10 @@ void BaseCall::armTimeout()
 
 void BaseCall::addSdpAnswer(osip_message& response)
 {
-    if (!repeatSentSdp(response) && buildAnswerSdp(m_dialogId, response) == 0)
+    if (!repeatSentSdp(response) && buildAnswerSdp(m_dialogId, response) == 0) {
+        stampSdp(response);
         keepSentSdp(response);
+    }
 }
 
 /// The offer of our own calls.
@@ -355,7 +370,18 @@ void BaseCall::addSdpOffer(osip_message& response)
     if (repeatSentSdp(response))
         return;
     sip::setBody(response, kSdpType, sdpOffer(m_user, getLocalIp()));
+    stampSdp(response);
     keepSentSdp(response);
+}
+
+/// Every description of the dialog under its first one's origin.
+void BaseCall::stampSdp(osip_message& message)
+{
+    const auto body = sip::bodyOf(message);
+    if (!body)
+        return;
+    const std::lock_guard lock(m_mutex);
+    sip::replaceBody(message, m_versions.stamp(*body));
 }
 
 /// False if no description has gone out yet; else the response carries it again.

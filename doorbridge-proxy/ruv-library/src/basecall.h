@@ -2,6 +2,7 @@
 
 #include "from_parser.h"
 #include "ibasecall.h"
+#include "sip/sdp_versions.h"
 #include "sip/sipbaseeventhandler.h"
 #include "timehelper.h"
 
@@ -74,6 +75,7 @@ private:
     void armTimeout();
     void addSdpAnswer(osip_message& response);
     void addSdpOffer(osip_message& response);
+    void stampSdp(osip_message& message);
     bool repeatSentSdp(osip_message& response);
     void keepSentSdp(const osip_message& response);
     void keepAnswerSdp(const sip::Event& event);
@@ -107,6 +109,7 @@ private:
     /// Our description as it first went out, the answer to the caller's offer or our own offer, which every later
     /// response to the INVITE repeats.
     std::string m_sentSdp;
+    SdpVersions m_versions;
     std::chrono::milliseconds m_timeout{};
     kelo::TimeHelper::Handle m_timeoutHandle;
 };

@@ -5,6 +5,8 @@
 #include "encryption/homestation.h"
 #include "ipv4.h"
 #include "isessioneventfactory.h"
+#include "sip/sdp.h"
+#include "sipagent/message.h"
 #include "sipagent/osip.h"
 #include "tracing.h"
 
@@ -170,6 +172,10 @@ void Session::handleInvite(const sip::Event& event)
     TRACE(Debug) << "new invite";
     if (event.request)
         learnLocalIp(*event.request);
+    if (const auto status = event.request ? offerRefusal(*event.request) : std::nullopt) {
+        refuseOffer(event.tid, *status);
+        return;
+    }
 
     const Call call = BaseCall::incoming(event, m_user, callHooks());
     TRACE(Debug) << "call type" << Trace::Value("tmpEvent->getCallType()", call->getCallType());
@@ -193,6 +199,18 @@ void Session::handleInvite(const sip::Event& event)
         announce(call);
     else
         TRACE(Warn) << "no event factory registered";
+}
+
+/// Before anything rings: the caller learns what we take, and the user never picks up a call that cannot talk.
+void Session::refuseOffer(int tid, int status)
+{
+    TRACE(Info) << "offer refused" << Trace::Value("status", status);
+    sip::Message response = buildCallAnswer(tid, status);
+    if (response && status == sip::kUnsupportedMediaType)
+        sip::addHeader(*response, "Accept", kSdpType);
+    if (response && status == sip::kNotAcceptableHere)
+        sip::addHeader(*response, "Warning", fmt::format("305 {} \"Incompatible media format\"", getLocalIp()));
+    sendCallAnswer(tid, status, std::move(response));
 }
 
 void Session::learnLocalIp(const osip_message& invite)

@@ -156,12 +156,57 @@ TEST_F(CallWithSipp, OffersInThe200ToAnInviteWithoutSdpAndTalksToTheAnswerInTheA
 
 TEST_F(CallWithSipp, HangsUpWhenTheAckBringsNoAnswerToItsOffer)
 {
-    getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, "Content-Type: application/sdp"),
-               S::request("ACK", 1), S::expect("BYE"), S::reply(200)});
-    call->answer(200);
+    const std::string g729 =
+        "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 18\n";
+    for (const std::string& ack : {std::string(), S::sdp(g729)}) {
+        SCOPED_TRACE(ack);
+        states.clear();
+        getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, "Content-Type: application/sdp"),
+                   S::request("ACK", 1, ack), S::expect("BYE"), S::reply(200)});
+        call->answer(200);
 
+        ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+        EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::CLOSED));
+        EXPECT_FALSE(call->getRemoteSdp());
+        EXPECT_TRUE(sipp->succeeds());
+        call->setStateCallback(nullptr);
+        call.reset();
+    }
+}
+
+// RFC 3264: the panel's descriptions keep the dialog's first origin, the answer's or its own offer's, and count their
+// changes; a stream that the far end declines stays declined.
+TEST_F(CallWithSipp, KeepsOneOriginInEachDialogAndRaisesItsVersionWithEachChange)
+{
+    const std::string withoutVideo = "v=0\no=door 1 2 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                     "m=audio 4000 RTP/AVP 8 0 101\nm=video 0 RTP/AVP 96\n";
+    getCalled({S::request("INVITE", 1, S::sdp()), S::expect(100), S::expect(180, "o=josua 0 0 IN IP4"),
+               S::expect(200, "o=josua 0 0 IN IP4"), S::request("ACK", 1), S::request("INVITE", 2, S::sdp()),
+               S::expect(100), S::expect(200, "o=josua 0 0 IN IP4"), S::request("ACK", 2),
+               S::request("INVITE", 3, S::sdp(withoutVideo)), S::expect(100),
+               S::expect(200, "o=josua 0 1 IN IP4 .*m=video 0 RTP/AVP 96[[:cntrl:]]"), S::request("ACK", 3),
+               S::request("BYE", 4), S::expect(200)});
+    call->ringing();
+    call->answer(200);
     ASSERT_TRUE(reaches(IBaseCall::CLOSED));
-    EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::CLOSED));
+    EXPECT_TRUE(sipp->succeeds());
+    call->setStateCallback(nullptr);
+
+    const std::string answer =
+        "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 8\n";
+    getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, "o=panel1 0 0 IN IP4"),
+               S::request("ACK", 1, S::sdp(answer)), S::request("INVITE", 2, S::sdp()), S::expect(100),
+               S::expect(200, "o=panel1 0 1 IN IP4 127.0.0.1.*s=conversation"), S::request("ACK", 2),
+               S::request("BYE", 3), S::expect(200)});
+    call->answer(200);
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_TRUE(sipp->succeeds());
+    call->setStateCallback(nullptr);
+
+    dial({S::expect("INVITE", "o=panel 0 0 IN IP4"), S::reply(200, S::sdp(answer)), S::expect("ACK"),
+          S::requestBack("INVITE", 2, S::sdp()), S::expect(100), S::expect(200, "o=panel 0 1 IN IP4.*s=conversation"),
+          S::requestBack("ACK", 2), S::requestBack("BYE", 3), S::expect(200)});
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
     EXPECT_TRUE(sipp->succeeds());
 }
 

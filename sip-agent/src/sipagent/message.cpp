@@ -4,16 +4,6 @@
 
 namespace sip {
 
-namespace {
-
-bool isSdp(const osip_content_type_t* type)
-{
-    return type && equalsIgnoringCase(view(type->type), "application") &&
-           equalsIgnoringCase(view(type->subtype), "sdp");
-}
-
-} // namespace
-
 void freeMessage(osip_message* message)
 {
     osip_message_free(message);
@@ -25,6 +15,12 @@ std::optional<std::string> bodyOf(const osip_message& message)
     if (!body || !body->body)
         return std::nullopt;
     return std::string(body->body, body->length);
+}
+
+bool isSdp(const osip_content_type_t* type)
+{
+    return type && equalsIgnoringCase(view(type->type), "application") &&
+           equalsIgnoringCase(view(type->subtype), "sdp");
 }
 
 Sdp parseSdp(const std::string& text)
@@ -49,6 +45,12 @@ void setBody(osip_message& message, const char* contentType, std::string_view bo
 {
     osip_message_set_body(&message, body.data(), body.size());
     osip_message_set_content_type(&message, contentType);
+}
+
+void replaceBody(osip_message& message, std::string_view body)
+{
+    osip_list_special_free(&message.bodies, [](void* each) { osip_body_free(static_cast<osip_body_t*>(each)); });
+    osip_message_set_body(&message, body.data(), body.size());
 }
 
 void addHeader(osip_message& message, const char* name, const std::string& value)

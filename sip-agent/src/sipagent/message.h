@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+struct osip_content_type;
 struct osip_message;
 struct sdp_message;
 
@@ -24,6 +25,7 @@ enum Status : int {
     kForbidden = 403,
     kMethodNotAllowed = 405,
     kProxyAuthenticationRequired = 407,
+    kUnsupportedMediaType = 415,
     kBadExtension = 420,
     kTemporarilyUnavailable = 480,
     kCallDoesNotExist = 481,
@@ -53,6 +55,8 @@ using Headers = std::vector<std::pair<const char*, std::string>>;
 /// The first body, whatever its type.
 std::optional<std::string> bodyOf(const osip_message& message);
 
+/// Whether it is application/sdp, in any case.
+bool isSdp(const osip_content_type* type);
 /// Null unless the text is a session description.
 Sdp parseSdp(const std::string& text);
 /// Null unless the body is a session description.
@@ -60,6 +64,8 @@ Sdp sdpOf(const osip_message& message);
 
 /// The body goes out byte for byte.
 void setBody(osip_message& message, const char* contentType, std::string_view body);
+/// In place of every body; the type stays.
+void replaceBody(osip_message& message, std::string_view body);
 void addHeader(osip_message& message, const char* name, const std::string& value);
 void addHeaders(osip_message& message, const Headers& headers);
 

@@ -66,6 +66,74 @@ TEST_F(ClientCalls, ADoorCallRingsWithItsSdpAndOutlivesALostAckAndAReinvite)
     EXPECT_TRUE(reaches(call, IBaseCall::CLOSED));
 }
 
+/// The panel's first response of that status to the call's INVITE.
+SipMessage responseOf(SimulatedGateway& gateway, const Call& far, int status)
+{
+    for (const SipMessage& message : gateway.sipLog()) {
+        if (message.fromPanel && message.method == "INVITE" && message.status == status &&
+            message.callId == far.progress().invite.callId)
+            return message;
+    }
+    throw std::runtime_error("no such response");
+}
+
+// RFC 3264: what the panel cannot take is refused before anything rings, with a status that says why; only an INVITE
+// without a body leaves the offer to the panel.
+TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
+{
+    const std::string head = "v=0\r\no=gateway 1 1 IN IP4 192.0.2.1\r\ns=call\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n";
+    const struct {
+        const char* what;
+        Content offer;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"G.729 alone",
+         {.type = "application/sdp", .body = head + "m=audio 4000 RTP/AVP 18\r\n"},
+         488,
+         "Warning: 305 "},
+        {"G.729 with video",
+         {.type = "application/sdp", .body = head + "m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n"},
+         488,
+         "Incompatible media format"},
+        {"every stream at port 0",
+         {.type = "application/sdp", .body = head + "m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n"},
+         488,
+         "Warning: 305 "},
+        {"a text", {.type = "text/plain", .body = "m=audio 4000 RTP/AVP 0\r\n"}, 415, "Accept: application/sdp"},
+        {"a description that cannot be read",
+         {.type = "application/sdp", .body = "no description"},
+         400,
+         "Bad Request"},
+        {"a body without its type", {.body = head + "m=audio 4000 RTP/AVP 0\r\n"}, 400, "Bad Request"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const Call far = gateway.ringOffering("Entrance", each.offer);
+        EXPECT_EQ(far.awaitRefusal(), each.status);
+        EXPECT_FALSE(far.progress().rang);
+        EXPECT_THAT(responseOf(gateway, far, each.status).text, HasSubstr(each.says));
+    }
+
+    gateway.ring("Entrance");
+    EXPECT_THAT(reports.takeUntil("showing"), ElementsAre("door call Entrance: melody 3", "showing camera 1"));
+}
+
+// A phone that declines video keeps it declined in the 180 and in the 200.
+TEST_F(ClientCalls, AStreamOfferedAtPort0StaysAtPort0InEveryAnswer)
+{
+    const Call far = gateway.ringOffering(
+        "Entrance", {.type = "application/sdp",
+                     .body = "v=0\r\no=phone 1 1 IN IP4 192.0.2.1\r\ns=call\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n"
+                             "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 96\r\n"});
+    const auto call = accept(far);
+    const std::string ringing = responseOf(gateway, far, 180).body;
+    EXPECT_THAT(ringing, HasSubstr("m=audio 10500 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\nm=video 0 RTP/AVP 96\r\n"));
+    EXPECT_EQ(responseOf(gateway, far, 200).body, ringing);
+    call->terminate();
+    far.awaitBye();
+}
+
 TEST_F(ClientCalls, TheCallerCancelsOrHangsUpAndThenRefreshesGoOn)
 {
     const Call cancelled = gateway.ring("Entrance");

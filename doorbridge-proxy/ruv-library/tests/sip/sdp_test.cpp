@@ -4,6 +4,7 @@
 #endif
 
 #include "sip/sdp.h"
+#include "sip/sdp_versions.h"
 #include "support/text.h"
 
 #include "sipagent/message.h"
@@ -148,6 +149,8 @@ TEST(Sdp, EveryAnswerReadsAsTheGrammarHasIt)
              "m=audio 2 RTP/AVP 8 0 101\r\na=rtpmap:101 telephone-event/8000\r\nm=video 4 RTP/AVP 96\r\n"
              "a=rtpmap:96 H264/90000\r\nm=text 6 RTP/AVP 98\r\na=rtpmap:98 t140/1000\r\n",
              "m=audio 2 RTP/AVP 0\r\nm=application 0 udp\r\n",
+             "m=audio 2 RTP/AVP 0\r\nm=video 0 RTP/AVP 96\r\n",
+             "m=audio 0 RTP/AVP 18\r\nm=video 4 RTP/AVP 96\r\n",
          }) {
         const auto answer = answerTo(offer);
         ASSERT_TRUE(answer) << offer;
@@ -155,11 +158,91 @@ TEST(Sdp, EveryAnswerReadsAsTheGrammarHasIt)
     }
 }
 
-TEST(Sdp, ThereIsNoAnswerToForeignAudioOrEndlessOffers)
+// A stream that the far end declines is never turned back on, whatever it offers, and stays in its place.
+TEST(Sdp, AStreamOfferedAtPort0StaysAtPort0)
+{
+    const std::string head = "v=0\r\no=josua 0 0 IN IP4 10.0.0.2\r\ns=conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
+    const std::string audio = "m=audio 10500 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    EXPECT_EQ(answerTo("m=audio 2 RTP/AVP 0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"),
+              head + audio + "m=video 0 RTP/AVP 96\r\n");
+    EXPECT_EQ(answerTo("m=video 0/2 RTP/AVP 96 97\r\nm=audio 2 RTP/AVP 0\r\n"),
+              head + "m=video 0 RTP/AVP 96 97\r\n" + audio);
+    EXPECT_EQ(answerTo("m=audio 0 RTP/AVP 18\r\nm=video 4 RTP/AVP 96\r\n"), head + "m=audio 0 RTP/AVP 18\r\n" + kVideo);
+}
+
+// The answer holds what fits; a refused line needs only one format.
+TEST(Sdp, ALongRefusedLineIsAnsweredWithItsFirstFormatWhereAllWouldNotFit)
+{
+    const std::string head = "v=0\r\no=josua 0 0 IN IP4 10.0.0.2\r\ns=conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
+    const std::string audio = "m=audio 10500 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    const std::string fits = "m=text 9 RTP/AVP" + test::repeated(" 98", 300) + "\r\n";
+    EXPECT_EQ(answerTo(fits + "m=audio 2 RTP/AVP 0\r\n"),
+              head + "m=text 0 RTP/AVP" + test::repeated(" 98", 300) + "\r\n" + audio);
+
+    const std::string tooLong = "m=application 9 udp" + test::repeated(" formats-with-a-long-name", 200) + "\r\n";
+    const auto answer = answerTo("m=audio 2 RTP/AVP 0\r\n" + tooLong + "m=video 0 RTP/AVP 96\r\n");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, head + audio + "m=application 0 udp formats-with-a-long-name\r\nm=video 0 RTP/AVP 96\r\n");
+    EXPECT_THAT(grammarFaults(*answer), IsEmpty());
+}
+
+TEST(Sdp, ThereIsNoAnswerToForeignAudioToNothingTakenOrToEndlessOffers)
 {
     EXPECT_FALSE(answerTo("m=audio 2 RTP/AVP 18 80\r\n"));
+    EXPECT_FALSE(answerTo("m=audio 2 RTP/AVP 18\r\nm=video 4 RTP/AVP 96\r\n"));
+    EXPECT_FALSE(answerTo("m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 96\r\n"));
+    EXPECT_FALSE(answerTo("m=application 9 udp x\r\n"));
+    EXPECT_FALSE(answerTo(""));
     EXPECT_FALSE(answerTo("m=audio 2 RTP/AVP" + test::repeated(" 0", 64) + "\r\n"));
     EXPECT_FALSE(answerTo(test::repeated("m=video 1 RTP/AVP 96\r\n", 40)));
+}
+
+TEST(Sdp, AnAnswerToOurOfferMustTalkInALawOfIt)
+{
+    const struct {
+        const char* media;
+        bool talks;
+    } cases[] = {
+        {"m=audio 2 RTP/AVP 8\r\n", true},
+        {"m=video 4 RTP/AVP 103\r\nm=audio 2 RTP/AVP 18 0\r\n", true},
+        {"m=audio 2 RTP/AVP 18\r\n", false},
+        {"m=audio 2 RTP/AVP 18\r\nm=audio 6 RTP/AVP 0\r\n", false},
+        {"m=audio 0 RTP/AVP 0\r\nm=video 4 RTP/AVP 103\r\n", false},
+        {"m=audio 2 RTP/AVP 101\r\n", false},
+        {"m=video 4 RTP/AVP 103\r\n", false},
+        {"", false},
+    };
+    for (const auto& each : cases) {
+        const sip::Sdp answer =
+            sip::parseSdp("v=0\r\no=door 1 1 IN IP4 10.0.0.1\r\ns=-\r\nt=0 0\r\n" + std::string(each.media));
+        ASSERT_TRUE(answer) << each.media;
+        EXPECT_EQ(answersOffer(*answer), each.talks) << each.media;
+    }
+}
+
+// RFC 3264: one origin for the dialog, and a version that rises by one with each change.
+TEST(Sdp, EveryDescriptionOfADialogKeepsTheFirstOriginAndCountsItsChanges)
+{
+    const auto described = [](const std::string& origin, const std::string& media) {
+        return "v=0\r\no=" + origin + " IN IP4 10.0.0.2\r\ns=x\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n" + media;
+    };
+    const std::string audio = "m=audio 10500 RTP/AVP 0\r\n";
+    const std::string video = "m=video 11500 RTP/AVP 103\r\n";
+
+    SdpVersions versions;
+    EXPECT_EQ(versions.stamp(described("panel1 0 0", audio)), described("panel1 0 0", audio));
+    EXPECT_EQ(versions.stamp(described("josua 0 0", audio)), described("panel1 0 0", audio));
+    EXPECT_EQ(versions.stamp(described("josua 0 0", audio + video)), described("panel1 0 1", audio + video));
+    EXPECT_EQ(versions.stamp(described("josua 0 0", audio + video)), described("panel1 0 1", audio + video));
+    EXPECT_EQ(versions.stamp(described("josua 7 7", audio)), described("panel1 0 2", audio));
+    EXPECT_EQ(versions.stamp("v=0\r\ns=x\r\n"), "v=0\r\ns=x\r\n");
+
+    SdpVersions answers;
+    EXPECT_EQ(answers.stamp(described("josua 0 0", audio)), described("josua 0 0", audio));
+    EXPECT_EQ(answers.stamp(described("josua 0 0", audio)), described("josua 0 0", audio));
+    const std::string moved = "v=0\r\no=josua 0 0 IN IP4 10.0.0.3\r\ns=x\r\nc=IN IP4 10.0.0.3\r\nt=0 0\r\n" + audio;
+    EXPECT_EQ(answers.stamp(moved),
+              "v=0\r\no=josua 0 1 IN IP4 10.0.0.2\r\ns=x\r\nc=IN IP4 10.0.0.3\r\nt=0 0\r\n" + audio);
 }
 
 } // namespace
