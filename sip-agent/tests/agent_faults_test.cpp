@@ -281,6 +281,52 @@ TEST_F(AgentWithFaults, RefusesMalformedRequestsAndKeepsNothingOfThem)
     EXPECT_EQ(trace.count("malformed sip request refused"), std::size(cases) + 2);
 }
 
+// Each answer goes to the Via's address as it was received, at the Via's port: to this test's socket either way.
+TEST_F(AgentWithFaults, TakesNewRequestsOnlyFromTheNamedHostButAnyRequestOfItsCalls)
+{
+    agent->takeNewRequestsOnlyFrom("127.0.0.1");
+    const Endpoint stranger{"127.0.0.2", kPeer.port};
+    const test::TraceCapture trace(Trace::Warn);
+    for (int call = 0; const char* method : {"INVITE", "SUBSCRIBE", "REFER"}) {
+        agent->receive(request(method, ++call), stranger);
+        EXPECT_THAT(heard(), StartsWith("SIP/2.0 403")) << method;
+        EXPECT_FALSE(agent->waitForEvent(0ms)) << method;
+    }
+    EXPECT_EQ(trace.count("127.0.0.2"), 3);
+
+    agent->receive(request("OPTIONS", 4), stranger);
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 200"));
+    agent->receive(request("BYE", 10), stranger);
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 481"));
+    agent->receive(request("MESSAGE", 5), stranger);
+    EXPECT_EQ(next(kMessageNew).source, "127.0.0.2");
+
+    // The named host from another port; the far end of its call from another host.
+    agent->receive(request("INVITE", 6), {"127.0.0.1", 5080});
+    const Event invite = next(kCallInvite);
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 100"));
+    answer(invite, 200);
+    const std::string ok = heard();
+    agent->receive(request("ACK", 6, toTagOf(ok)), stranger);
+    next(kCallAck);
+    agent->receive(request("BYE", 6, toTagOf(ok), 2), stranger);
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 200"));
+    ending(kCallClosed, invite.cid);
+
+    agent->receive(request("INVITE", 7), kPeer);
+    const int cancelled = next(kCallInvite).cid;
+    agent->receive(request("CANCEL", 7), stranger);
+    ending(kCallCancelled, cancelled);
+    EXPECT_THAT(heardAll(), testing::AllOf(HasSubstr("SIP/2.0 200"), HasSubstr("SIP/2.0 487")));
+
+    agent->takeNewRequestsOnlyFrom("localhost");
+    agent->receive(request("INVITE", 8), kPeer);
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 403"));
+    agent->takeNewRequestsOnlyFrom(std::nullopt);
+    agent->receive(request("INVITE", 9), stranger);
+    EXPECT_EQ(next(kCallInvite).source, "127.0.0.2");
+}
+
 TEST_F(AgentWithFaults, AnswersOnlyToTheSender)
 {
     std::string options = request("OPTIONS", 1);

@@ -275,6 +275,38 @@ int SimulatedGateway::sendMessageFromOtherHost(const std::string& body)
     return SipMessage::parse(response->bytes).value().status;
 }
 
+int SimulatedGateway::ringFromOtherHost(const std::string& display)
+{
+    const UdpSocket socket = m_network.openUdp({kOtherHostAddress, kSipPort});
+    const Addressing addressing = addressPanel(building().user, "gateway", display);
+    const std::string sdp = fmt::format("v=0\r\no=other 1 1 IN IP4 {0}\r\ns=call\r\nc=IN IP4 {0}\r\nt=0 0\r\n"
+                                        "m=audio 30000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n",
+                                        kOtherHostAddress);
+    const Content offer{fmt::format("Contact: <sip:other@{}:{}>\r\n", kOtherHostAddress, kSipPort), "application/sdp",
+                        sdp};
+    const SipMessage invite =
+        SipMessage::parse(requestText("INVITE", addressing, 1, offer, "", kOtherHostAddress)).value();
+    const Peer panel{kPanelAddress, kSipPort};
+    socket.send(invite.text, panel);
+
+    std::optional<SipMessage> response;
+    const auto answered = [&] {
+        const auto datagram = socket.receive();
+        if (datagram)
+            response = SipMessage::parse(datagram->bytes);
+        return response && response->status > 100;
+    };
+    if (!eventually(answered))
+        throw std::runtime_error("the other host waited in vain for an answer to its INVITE");
+    if (response->status >= 200)
+        socket.send(requestText("ACK", {addressing.uri, addressing.from, response->to, addressing.callId}, 1, {},
+                                invite.branch, kOtherHostAddress),
+                    panel);
+    else
+        socket.send(requestText("CANCEL", addressing, 1, {}, invite.branch, kOtherHostAddress), panel);
+    return response->status;
+}
+
 void SimulatedGateway::sendDatagram(const std::string& bytes)
 {
     m_loop.locked([&] { m_sip.send(bytes); });

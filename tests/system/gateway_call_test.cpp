@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <regex>
 
 namespace {
 
@@ -303,6 +304,21 @@ TEST_F(GatewayCall, AutomaticOpensOnlyForTheGatewaysDoorCallAndNeverTwice)
     expectIdleAfter(internal);
     gateway.awaitIdle();
     EXPECT_EQ(gateway.doorOpenings(), 2U);
+}
+
+// A neighbour on the wire rings as a door call of the gateway's would, named as it likes.
+TEST_F(GatewayCall, AnotherHostsCallIsRefusedBeforeAnythingRingsAndTheGatewaysNextDoorCallRings)
+{
+    connect();
+    EXPECT_EQ(gateway.ringFromOtherHost("TR|CAMID=1|CAM=1|M=3|Front bell|Front bell|"), 403);
+
+    // The panel takes its datagrams in order, so the refused call would have shown before this one.
+    expectNextDoorCallRings();
+    const std::vector<std::string> states = panel.client.writesTo(kDisplayState);
+    EXPECT_EQ(std::ranges::count(states, std::to_string(static_cast<long>(Display::IncomingDoorCall))), 1);
+    EXPECT_THAT(panel.client.writesTo(kPeerName), testing::Not(testing::Contains("Front bell")));
+    const std::regex refusal("refused[^\n]*192[.]0[.]2[.]3");
+    EXPECT_TRUE(eventually([&] { return std::regex_search(panel.doorbridge().output(), refusal); }));
 }
 
 TEST_F(GatewayCall, KilledMediaChildOrTakenPortEndsTheCall)

@@ -66,6 +66,8 @@ void Session::doRegister(Callback onSuccess, FailureCallback onFailure, Callback
     unregisterAll();
     listen({.type = sip::kCallInvite}, &Session::handleInvite);
     listen({.type = sip::kCallReleased}, &Session::onCallClosed);
+    // Anyone on the network could ring the panel otherwise, named as it likes. The direct-IP session has no gateway.
+    takeCallsOnlyFrom(m_doRegistration ? std::optional(m_gatewayIp) : std::nullopt);
 
     if (!m_doRegistration) {
         m_state = STATE_REGISTERED;

@@ -1,5 +1,6 @@
 #include "sipagent/agent.h"
 
+#include "ipv4.h"
 #include "sipagent/calls.h"
 #include "sipagent/registrations.h"
 #include "tracing.h"
@@ -23,6 +24,8 @@ struct Agent::Core {
 
     void receive(std::string_view datagram, const Endpoint& source);
     void receiveRequest(int tid, Message request, const Endpoint& source);
+    /// Whether a request from there may start a call, a subscription or whatever else.
+    bool mayStart(const std::string& source) const;
     /// Answers at once and keeps nothing, so that the request starts nothing.
     void refuse(osip_message& request, const Refusal& refusal, const Endpoint& source);
     /// Returns when the next timer is due.
@@ -38,6 +41,8 @@ struct Agent::Core {
     Registrations registrations{composer, transactions, events};
     Calls calls{composer, transactions, events};
     bool interrupted = false;
+    bool anyHostMayStart = true;
+    std::optional<in_addr_t> starter; ///< the one host that may, if `anyHostMayStart` is false
 };
 
 void Agent::Core::receive(std::string_view datagram, const Endpoint& source)
@@ -67,6 +72,13 @@ void Agent::Core::receiveRequest(int tid, Message request, const Endpoint& sourc
     const bool namesDialog = !tagOf(*request->to).empty();
     if (namesDialog && calls.onRequestInDialog(tid, *request, source))
         return;
+    const bool starts = method == "INVITE" || method == "SUBSCRIBE" || method == "REFER";
+    if (starts && !namesDialog && !mayStart(source.address)) {
+        TRACE(Warn) << "request of a host that may not start anything refused" << Trace::Value("method", method)
+                    << Trace::Value("from", source.address);
+        transactions.respond(tid, kForbidden);
+        return;
+    }
 
     if (method == "MESSAGE" || (method == "SUBSCRIBE" && !namesDialog)) {
         const EventType type = method == "MESSAGE" ? kMessageNew : kSubscriptionNew;
@@ -78,6 +90,14 @@ void Agent::Core::receiveRequest(int tid, Message request, const Endpoint& sourc
     } else {
         transactions.respond(tid, method == "OPTIONS" ? kOk : kMethodNotAllowed);
     }
+}
+
+bool Agent::Core::mayStart(const std::string& source) const
+{
+    if (anyHostMayStart)
+        return true;
+    const auto address = kelo::toSocketAddress(source, kDefaultPort);
+    return address && starter == address->sin_addr.s_addr;
 }
 
 void Agent::Core::refuse(osip_message& request, const Refusal& refusal, const Endpoint& source)
@@ -170,6 +190,16 @@ std::size_t Agent::load()
 {
     const std::lock_guard lock(m_mutex);
     return m_core->transactions.size() + m_core->calls.size() + m_core->registrations.size();
+}
+
+void Agent::takeNewRequestsOnlyFrom(const std::optional<std::string>& host)
+{
+    const auto address = host ? kelo::toSocketAddress(*host, kDefaultPort) : std::nullopt;
+    if (host && !address)
+        TRACE(Warn) << "no host may start anything: no IPv4 address" << Trace::Value("host", *host);
+    const std::lock_guard lock(m_mutex);
+    m_core->anyHostMayStart = !host;
+    m_core->starter = address ? std::optional(address->sin_addr.s_addr) : std::nullopt;
 }
 
 void Agent::setCredentials(const std::string& user, const std::string& password)

@@ -39,6 +39,12 @@ public:
     /// How many transactions, calls and registrations it holds.
     std::size_t load();
 
+    /// From now on an INVITE, SUBSCRIBE or REFER outside our dialogs from any other host than `host`, a dotted IPv4
+    /// address, gets 403 and starts nothing, whatever its port; other requests are taken as before. Requests within
+    /// our dialogs, CANCEL, ACK and responses still come from anywhere. Nothing: any host. A text that is no IPv4
+    /// address admits no host.
+    void takeNewRequestsOnlyFrom(const std::optional<std::string>& host);
+
     /// From now on digest challenges are answered, a bounded number of times for each request.
     void setCredentials(const std::string& user, const std::string& password);
     void removeCredentials(const std::string& user);

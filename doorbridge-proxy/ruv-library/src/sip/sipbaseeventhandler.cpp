@@ -124,6 +124,11 @@ int SipBaseEventHandler::refreshSubscription(int did, const std::string& event, 
     return SipHandler::instance().refreshSubscription(did, event, accept, expires);
 }
 
+void SipBaseEventHandler::takeCallsOnlyFrom(const std::optional<std::string>& host)
+{
+    SipHandler::instance().takeCallsOnlyFrom(host);
+}
+
 std::string SipBaseEventHandler::getLocalIp()
 {
     return SipHandler::instance().getLocalIp();

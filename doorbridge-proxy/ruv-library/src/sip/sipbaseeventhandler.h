@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ruv {
@@ -50,6 +51,7 @@ protected:
     static int answerSubscription(int tid, int status);
     static int refreshSubscription(int did, const std::string& event, const std::string& accept,
                                    std::chrono::seconds expires);
+    static void takeCallsOnlyFrom(const std::optional<std::string>& host);
     static std::string getLocalIp();
     static void setLocalIp(const std::string& address);
 };

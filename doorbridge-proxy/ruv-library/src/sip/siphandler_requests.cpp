@@ -168,6 +168,12 @@ int SipHandler::refreshSubscription(int did, const std::string& event, const std
     return std::min(m_context->sendInDialog(did, "SUBSCRIBE", headers), 0);
 }
 
+void SipHandler::takeCallsOnlyFrom(const std::optional<std::string>& host)
+{
+    TRACE(Info) << "calls are taken from" << Trace::Value("host", host.value_or("any host"));
+    m_context->takeNewRequestsOnlyFrom(host);
+}
+
 std::string SipHandler::getLocalIp()
 {
     const std::lock_guard lock(m_localIPMutex);

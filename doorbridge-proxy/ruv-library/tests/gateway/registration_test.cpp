@@ -2,6 +2,8 @@
 
 #include "session.h"
 
+#include <future>
+
 namespace {
 
 using namespace test;
@@ -135,6 +137,11 @@ TEST_F(ClientRegistration, ADirectSessionTakesCallsWithoutRegistering)
     call->requestKeyframe();
     call->terminate();
     far.awaitBye();
+
+    // Without a gateway, any host may call.
+    auto stranger = std::async(std::launch::async, [this] { return gateway.ringFromOtherHost("TR|Front bell|"); });
+    reports.takeCall()->answer(486);
+    EXPECT_EQ(stranger.get(), 486);
     EXPECT_TRUE(gateway.received("REGISTER").empty());
     EXPECT_TRUE(gateway.received("MESSAGE").empty());
 }
