@@ -48,11 +48,26 @@ protected:
     }
 
     /// Everything that has come so far.
-    std::string heardAll()
+    std::string heardAll() { return fmt::format("{}", fmt::join(heardEach(), "")); }
+
+    /// The same, a datagram each.
+    std::vector<std::string> heardEach()
     {
-        std::string all;
+        std::vector<std::string> all;
         while (const auto datagram = receiveDatagram(m_socket.get()))
-            all += datagram->bytes;
+            all.push_back(datagram->bytes);
+        return all;
+    }
+
+    /// Method, sequence number, To tag and request URI of each request, as "BYE 2 to c at sip:branch@127.0.0.2:5070".
+    static std::vector<std::string> summaries(const std::vector<std::string>& requests)
+    {
+        std::vector<std::string> all;
+        for (const std::string& text : requests) {
+            const Message request = parseDatagram(text, kPeer);
+            all.push_back(fmt::format("{} {} to {} at {}", methodOf(*request), cseqOf(*request), tagOf(*request->to),
+                                      written(osip_uri_to_str, request->req_uri)));
+        }
         return all;
     }
 
@@ -146,28 +161,82 @@ TEST_F(AgentWithFaults, AcknowledgesAndHangsUpASecondAnswerInItsOwnDialog)
     ending(kCallMessageAnswered, cid);
 }
 
-TEST_F(AgentWithFaults, KeepsAFewFurtherAnswersAtATimeUntilTheirByeEnds)
+TEST_F(AgentWithFaults, AcknowledgesAndHangsUpEveryBranchThatAnswersAfterTheCallHasEnded)
+{
+    const int cid = dial(kDoor);
+    const std::string invite = heard();
+    const std::string own = responseTo(invite, 200);
+    send(own);
+    agent->sendAck(next(kCallAnswered).did);
+    const std::string ownAck = heard();
+    agent->terminateCall(cid);
+    agent->receive(responseTo(heard(), 200), kPeer);
+    ending(kCallMessageAnswered, cid);
+
+    std::vector<std::string> expected;
+    for (int branch = 0; branch < 8; ++branch) {
+        const std::string tag = std::to_string(branch);
+        agent->receive(answerOfBranch(invite, tag), kPeer);
+        expected.push_back(fmt::format("ACK 1 to {} at sip:branch@127.0.0.2:5070", tag));
+        expected.push_back(fmt::format("BYE 2 to {} at sip:branch@127.0.0.2:5070", tag));
+    }
+    const std::vector<std::string> requests = heardEach();
+    EXPECT_THAT(summaries(requests), testing::UnorderedElementsAreArray(expected));
+    for (const std::string& request : requests) {
+        EXPECT_EQ(osip_list_size(&parseDatagram(request, kPeer)->routes), 1);
+        if (request.starts_with("BYE"))
+            agent->receive(responseTo(request, 200), kPeer);
+    }
+
+    agent->receive(answerOfBranch(invite, "3"), kPeer);
+    EXPECT_THAT(summaries(heardEach()), testing::ElementsAre("ACK 1 to 3 at sip:branch@127.0.0.2:5070"));
+    agent->receive(own, kPeer);
+    EXPECT_THAT(heardEach(), testing::ElementsAre(ownAck));
+    EXPECT_FALSE(agent->waitForEvent(0ms));
+}
+
+TEST_F(AgentWithFaults, AcknowledgesAndHangsUpAnAnswerThatCrossedItsCancelAndBoundsForgedOnes)
+{
+    const int cid = dial(kDoor);
+    const std::string invite = heard();
+    agent->receive(responseTo(invite, 180), kPeer);
+    next(kCallRinging);
+    agent->terminateCall(cid);
+    agent->receive(responseTo(heard(), 200), kPeer);
+    agent->receive(responseTo(invite, 487), kPeer);
+    ending(kCallRequestFailure, cid);
+    EXPECT_THAT(summaries(heardEach()), testing::ElementsAre("ACK 1 to b at sip:door@127.0.0.1:5070"));
+
+    const std::string late = answerOfBranch(invite, "late");
+    agent->receive(late, kPeer);
+    EXPECT_THAT(summaries(heardEach()), testing::ElementsAre("ACK 1 to late at sip:branch@127.0.0.2:5070",
+                                                             "BYE 2 to late at sip:branch@127.0.0.2:5070"));
+    agent->receive(late, kPeer);
+    EXPECT_THAT(summaries(heardEach()), testing::ElementsAre("ACK 1 to late at sip:branch@127.0.0.2:5070"));
+
+    for (int forged = 0; forged < 1000; ++forged)
+        agent->receive(answerOfBranch(invite, fmt::format("forged{}", forged)), kPeer);
+    EXPECT_LT(heardEach().size(), 200u);
+    EXPECT_LT(agent->load(), 100u);
+}
+
+TEST_F(AgentWithFaults, ForgetsAnInviteOnceItsTimeOutHasPassed)
 {
     shortenTimeout(100ms);
-    const auto byes = [&] {
-        const std::string all = heardAll();
-        int count = 0;
-        for (std::size_t at = all.find("BYE sip:"); at != std::string::npos; at = all.find("BYE sip:", at + 1))
-            ++count;
-        return count;
-    };
-    dial(kDoor);
+    const int cid = dial(kDoor);
     const std::string invite = heard();
-    agent->receive(responseTo(invite, 200), kPeer);
-    for (int branch = 0; branch < 8; ++branch)
-        agent->receive(answerOfBranch(invite, std::to_string(branch)), kPeer);
-    EXPECT_EQ(byes(), 4);
+    const std::string own = responseTo(invite, 200);
+    agent->receive(own, kPeer);
+    agent->sendAck(next(kCallAnswered).did);
+    agent->terminateCall(cid);
+    // An answered BYE would hold its transaction for five seconds.
+    ending(kCallClosed, cid);
 
-    next(kCallAnswered);
-    EXPECT_TRUE(test::eventually([&] { return !agent->waitForEvent(0ms) && agent->load() == 1; }));
-    heardAll();
-    agent->receive(answerOfBranch(invite, "8"), kPeer);
-    EXPECT_EQ(byes(), 1);
+    EXPECT_TRUE(test::eventually([&] { return !agent->waitForEvent(0ms) && agent->load() == 0; }));
+    heardEach();
+    agent->receive(own, kPeer);
+    agent->receive(answerOfBranch(invite, "c"), kPeer);
+    EXPECT_THAT(heardEach(), testing::IsEmpty());
 }
 
 TEST_F(AgentWithFaults, SilenceEndsEverythingAndLeavesNothingBehind)

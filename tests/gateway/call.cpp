@@ -92,6 +92,8 @@ void Dialog::handleRequest(const SipMessage& request)
         const bool wasPending = m_progress.invite.fromPanel && m_progress.finalStatus == 0;
         if (wasPending)
             respondToInvite(487);
+        if (m_answerShape == AnswerShape::ForkedAnswerAfterHangUp && (request.method == "BYE" || wasPending))
+            answerFromSecondContact();
         if (request.method == "BYE")
             end(CallProgress::PanelHungUp);
         else if (wasPending)
@@ -152,6 +154,11 @@ void Dialog::showVideo(Clip clip)
         m_media->showVideo(clip);
 }
 
+bool Dialog::answersFromSecondContact() const
+{
+    return m_answerShape == AnswerShape::ForkedBothAnswer || m_answerShape == AnswerShape::ForkedAnswerAfterHangUp;
+}
+
 void Dialog::answerFromSecondContact()
 {
     m_sip.respond(m_progress.invite, 200, secondContact(), m_forkedTag);
@@ -159,7 +166,7 @@ void Dialog::answerFromSecondContact()
 
 bool Dialog::handleSecondContactRequest(const SipMessage& request)
 {
-    if (m_answerShape != AnswerShape::ForkedBothAnswer || request.toTag != m_forkedTag)
+    if (!answersFromSecondContact() || request.toTag != m_forkedTag)
         return false;
     // The proxy passes on what is meant for the second contact only if it names that contact.
     const bool reachesIt = request.uri == secondContactUri();

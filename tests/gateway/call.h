@@ -27,6 +27,10 @@ enum class AnswerShape {
     /// G.711 law. That contact sends no voice; it takes an ACK and a BYE in its own dialog, and repeats its 200 until
     /// the ACK.
     ForkedBothAnswer,
+    /// As a forking proxy passes it on when the second phone picks up just after the panel has hung up: a 180 without
+    /// SDP and the 200 with SDP if it answers, and only once the panel's BYE or CANCEL has come, the second contact's
+    /// 200 as in `ForkedBothAnswer`.
+    ForkedAnswerAfterHangUp,
 };
 
 /// Where the gateway's SDP goes when it calls the panel.
@@ -60,7 +64,7 @@ struct CallProgress {
     std::string panelSdp;      ///< the latest
     std::string answerSdp;     ///< the body of the panel's 2xx to our INVITE
     End end = None;
-    bool forkAcknowledged = false; ///< the second contact of `AnswerShape::ForkedBothAnswer` has had its ACK
+    bool forkAcknowledged = false; ///< the second contact that answers has had its ACK
     bool forkHungUp = false;       ///< and the panel's BYE
 };
 
@@ -68,8 +72,7 @@ struct CallProgress {
 /// the voice with the answer.
 class Dialog {
 public:
-    /// No clip: no camera. `forked` listens for the second contact of `AnswerShape::Forked` and
-    /// `AnswerShape::ForkedBothAnswer`, and sends nothing.
+    /// No clip: no camera. `forked` listens for the second contact of the forked answer shapes, and sends nothing.
     Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip,
            std::unique_ptr<Media> forked = {});
 
@@ -93,6 +96,7 @@ public:
     void closeMedia();
 
 private:
+    bool answersFromSecondContact() const;
     void answerFromSecondContact();
     /// False unless the request is of the second contact's dialog.
     bool handleSecondContactRequest(const SipMessage& request);
@@ -134,7 +138,7 @@ public:
     void awaitAnswered(std::chrono::milliseconds patience = kPatience) const;
     void awaitBye(std::chrono::milliseconds patience = kPatience) const;
     void awaitCancel(std::chrono::milliseconds patience = kPatience) const;
-    /// The panel's BYE to the second contact of `AnswerShape::ForkedBothAnswer`.
+    /// The panel's BYE to the second contact that answers.
     void awaitForkHungUp(std::chrono::milliseconds patience = kPatience) const;
     /// The failure status with which the INVITE ends, such as 603, or 487 after `hangUp`.
     int awaitRefusal(std::chrono::milliseconds patience = kPatience) const;

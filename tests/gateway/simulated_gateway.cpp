@@ -354,7 +354,8 @@ void SimulatedGateway::takeCall(const SipMessage& invite)
         clip = m_recallClip;
     }
 
-    const bool forked = m_answerShape == AnswerShape::Forked || m_answerShape == AnswerShape::ForkedBothAnswer;
+    const bool forked = m_answerShape == AnswerShape::Forked || m_answerShape == AnswerShape::ForkedBothAnswer ||
+                        m_answerShape == AnswerShape::ForkedAnswerAfterHangUp;
     Dialog& dialog = addDialog(clip, forked);
     const bool answersLater = m_pickup == Pickup::Answers && m_answerDelay > Patience::zero();
     dialog.take(invite, answersLater ? Pickup::Rings : m_pickup, m_answerShape);

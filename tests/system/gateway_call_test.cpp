@@ -39,6 +39,39 @@ protected:
         EXPECT_TRUE(eventually(areMediaReleased));
     }
 
+    /// The panel calls the door of its second favourite key, is heard there, and hangs up.
+    Call callTheDoorAndHangUp()
+    {
+        panel.tap(kFavoriteTwo);
+        const auto call = gateway.awaitCall();
+        panel.await(kDisplayState, Display::DoorCall);
+        EXPECT_TRUE(call.hearsMicrophone());
+        hangUp();
+        call.awaitBye();
+        return call;
+    }
+
+    /// The panel calls the kitchen, which rings, and hangs up before anyone picks up.
+    Call callTheKitchenAndCancel()
+    {
+        gateway.setPickup(Pickup::Rings);
+        panel.menu("HomeStations:21");
+        const auto call = gateway.awaitCall();
+        panel.await(kDisplayState, Display::CallingHomeStation);
+        hangUp();
+        call.awaitCancel();
+        return call;
+    }
+
+    /// The second contact of a fork that answered after the panel had hung up has had its ACK and BYE, and no voice.
+    void expectForkHungUpAfter(const Call& call)
+    {
+        call.awaitForkHungUp();
+        EXPECT_TRUE(call.progress().forkAcknowledged);
+        expectIdleAfter(call);
+        EXPECT_EQ(call.forkedMicrophone().packets, 0);
+    }
+
     void expectNextDoorCallRings()
     {
         const Ear ear = bell();
@@ -187,21 +220,10 @@ TEST_F(GatewayCall, OutgoingCallsAreAnsweredRefusedOrRunOut)
     panel.store(ruv::keys::CAMERA_CALL_TIMEOUT, "3");
     connect();
 
-    panel.tap(kFavoriteTwo);
-    const auto door = gateway.awaitCall();
-    panel.await(kDisplayState, Display::DoorCall);
-    EXPECT_TRUE(door.hearsMicrophone());
-    hangUp();
-    door.awaitBye();
-    expectIdleAfter(door);
+    expectIdleAfter(callTheDoorAndHangUp());
 
-    gateway.setPickup(Pickup::Rings);
-    panel.menu("HomeStations:21");
-    const auto kitchen = gateway.awaitCall();
+    const auto kitchen = callTheKitchenAndCancel();
     EXPECT_THAT(kitchen.progress().invite.uri, StartsWith("sip:IC-21@"));
-    panel.await(kDisplayState, Display::CallingHomeStation);
-    hangUp();
-    kitchen.awaitCancel();
     expectIdleAfter(kitchen);
 
     panel.menu("HomeStations:22");
@@ -627,6 +649,17 @@ TEST_F(GatewayCall, ThroughAForkThatAnswersTwiceHangsUpTheSecondAndTalksWithTheF
     hangUp();
     call.awaitBye();
     expectIdleAfter(call);
+    expectNextDoorCallRings();
+}
+
+// The second phone behind the proxy picks up just after the panel has hung up the first, or has cancelled the call
+// while it rang: its 200 comes after the call has ended.
+TEST_F(GatewayCall, ThroughAForkWhoseSecondPhoneAnswersAfterTheHangUpHangsThatUpInItsOwnDialog)
+{
+    gateway.setAnswerShape(AnswerShape::ForkedAnswerAfterHangUp);
+    connect();
+    expectForkHungUpAfter(callTheDoorAndHangUp());
+    expectForkHungUpAfter(callTheKitchenAndCancel());
     expectNextDoorCallRings();
 }
 

@@ -36,7 +36,7 @@ public:
     void interrupt();
     /// Takes a datagram as if it had come to the port.
     void receive(std::string_view datagram, const Endpoint& source);
-    /// How many transactions, calls and registrations it holds.
+    /// How many transactions, calls, registrations and remembered INVITEs it holds.
     std::size_t load();
 
     /// From now on an INVITE, SUBSCRIBE or REFER outside our dialogs from any other host than `host`, a dotted IPv4

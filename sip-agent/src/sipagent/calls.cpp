@@ -16,8 +16,6 @@ constexpr std::size_t kMaxCalls = 64;
 constexpr std::ptrdiff_t kMaxCallsPerHost = 16;
 /// An INVITE to which the application never reacts is refused after this time.
 constexpr auto kUnattendedTime = 180s;
-/// Answers from further branches of a fork, each kept until its BYE has ended. Beyond them, a 2xx is dropped.
-constexpr std::size_t kMaxSideDialogs = 4;
 
 Event received(EventType type, int tid, const osip_message& request, const Endpoint& source)
 {
@@ -44,7 +42,7 @@ void keepSdp(Sdp& kept, const osip_message& message)
 } // namespace
 
 Calls::Calls(const Composer& composer, Transactions& transactions, std::deque<Event>& events)
-    : m_composer(composer), m_transactions(transactions), m_events(events)
+    : m_composer(composer), m_transactions(transactions), m_events(events), m_invitations(composer, transactions)
 {
 }
 
@@ -81,6 +79,8 @@ int Calls::invite(Message request)
         return tid;
     }
     call.inviteTid = tid;
+    if (const osip_message* sent = m_transactions.pendingRequest(tid))
+        m_invitations.hold(cid, *sent, *peer);
     return cid;
 }
 
@@ -232,32 +232,27 @@ void Calls::onAck(const osip_message& ack, const Endpoint& source)
 
 void Calls::onStrayResponse(const osip_message& response)
 {
-    Call* call = findByInvite(response);
-    if (!call || !isSuccess(response.status_code))
+    if (!isSuccess(response.status_code))
         return;
-    const std::string remoteTag = tagOf(*response.to);
-    if (remoteTag == view(call->dialog->remote_tag)) {
+    if (Call* call = findByInvite(response); call && tagOf(*response.to) == view(call->dialog->remote_tag)) {
         if (call->ackSent)
             sendAck(*call);
         return;
     }
     // A forking proxy passes on the 2xx of every branch that answers, each in a dialog of its own.
-    if (const auto side = std::ranges::find(call->sideDialogs, remoteTag, &SideDialog::remoteTag);
-        side != call->sideDialogs.end())
-        m_transactions.sendOnce(*side->ack, side->ackDestination);
-    else
-        onSideAnswer(*call, response);
+    m_invitations.onAnswer(response);
 }
 
 void Calls::runTimers()
 {
     while (Call* call = find([](const Call& entry) { return entry.deadline <= Clock::now(); }))
         onDeadline(*call);
+    m_invitations.runTimers();
 }
 
 Clock::time_point Calls::nextTimer() const
 {
-    Clock::time_point next = kNever;
+    Clock::time_point next = m_invitations.nextTimer();
     for (const auto& [cid, call] : m_calls)
         next = std::min(next, call.deadline);
     return next;
@@ -310,6 +305,8 @@ void Calls::onInviteReply(int cid, const Reply& reply)
 
     if (reply.repeated) {
         call->phase = Phase::Dialling;
+        if (const osip_message* renewed = m_transactions.pendingRequest(call->inviteTid))
+            m_invitations.hold(cid, *renewed, call->peer);
     } else if (reply.isProvisional()) {
         keepSdp(call->remoteSdp, *reply.response);
         const bool isFirst = std::exchange(call->phase, Phase::Proceeding) == Phase::Dialling;
@@ -338,6 +335,7 @@ void Calls::onAnswered(Call& call, const Reply& reply)
     call.inviteTid = 0;
     call.deadline = kNever;
     keepSdp(call.remoteSdp, *reply.response);
+    m_invitations.answered(call.cid);
 
     call.ackDestination = call.peer;
     call.ack = m_composer.request("ACK", *dialog, dialog->local_cseq, call.ackDestination);
@@ -374,35 +372,6 @@ void Calls::onDeadline(Call& call)
     else
         m_transactions.abandon(call.inviteTid);
     end(call, {.type = kCallClosed});
-}
-
-void Calls::onSideAnswer(Call& call, const osip_message& response)
-{
-    const std::string remoteTag = tagOf(*response.to);
-    osip_dialog_t* dialog = nullptr;
-    if (remoteTag.empty() || call.sideDialogs.size() >= kMaxSideDialogs ||
-        osip_dialog_init_as_uac(&dialog, const_cast<osip_message*>(&response)) != OSIP_SUCCESS) {
-        TRACE(Warn) << "answer of a further branch dropped" << Trace::Value("toTag", remoteTag);
-        return;
-    }
-    TRACE(Info) << "answer of a further branch acknowledged and hung up" << Trace::Value("toTag", remoteTag);
-    SideDialog& side = call.sideDialogs.emplace_back(SideDialog{.remoteTag = remoteTag});
-    side.dialog.reset(dialog);
-    const int cseq = cseqOf(*call.ack);
-    side.ackDestination = call.peer;
-    side.ack = m_composer.request("ACK", *dialog, cseq, side.ackDestination);
-    copyAuthorization(*call.ack, *side.ack);
-    m_transactions.sendOnce(*side.ack, side.ackDestination);
-
-    Endpoint destination = call.peer;
-    Message bye = m_composer.request("BYE", *dialog, cseq + 1, destination);
-    const auto forget = [this, cid = call.cid, remoteTag](const Reply& reply) {
-        Call* owner = find([cid](const Call& entry) { return entry.cid == cid; });
-        if (owner && reply.isFinal())
-            std::erase_if(owner->sideDialogs, [&](const SideDialog& entry) { return entry.remoteTag == remoteTag; });
-    };
-    if (m_transactions.send(std::move(bye), destination, forget) < 0)
-        call.sideDialogs.pop_back();
 }
 
 void Calls::sendCancel(Call& call)
@@ -463,6 +432,8 @@ void Calls::end(Call& call, Event event)
     report(call, std::move(event));
     report(call, {.type = kCallReleased});
     const int cid = call.cid;
+    const std::string remoteTag = call.dialog ? std::string(view(call.dialog->remote_tag)) : std::string();
+    m_invitations.release(cid, remoteTag, std::move(call.ack), call.ackDestination);
     m_calls.erase(cid);
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "sipagent/transactions.h"
+#include "sipagent/invitations.h"
 
 #include <deque>
 #include <map>
-#include <vector>
 
 namespace sip {
 
@@ -28,12 +27,12 @@ public:
     /// False, with nothing done, if the request belongs to no dialog.
     bool onRequestInDialog(int tid, const osip_message& request, const Endpoint& source);
     void onAck(const osip_message& ack, const Endpoint& source);
-    /// A response without a transaction: the 2xx to an INVITE, again.
+    /// A response without a transaction: a 2xx to one of our INVITEs, again or from another branch of a fork.
     void onStrayResponse(const osip_message& response);
 
     void runTimers();
     Clock::time_point nextTimer() const;
-    std::size_t size() const { return m_calls.size(); }
+    std::size_t size() const { return m_calls.size() + m_invitations.size(); }
 
 private:
     enum class Phase {
@@ -43,15 +42,6 @@ private:
         Answering,  ///< our 2xx awaits the ACK
         Established,
         Leaving, ///< our BYE is under way
-    };
-
-    /// Another branch of a fork that answered our INVITE beside the call's own. It is acknowledged and ended at once,
-    /// and kept until its BYE has ended, so that a repetition of its 2xx is acknowledged again.
-    struct SideDialog {
-        std::string remoteTag{};
-        kelo::CHandle<osip_dialog_t, osip_dialog_free> dialog{};
-        Message ack{};
-        Endpoint ackDestination{};
     };
 
     struct Call {
@@ -68,7 +58,6 @@ private:
         Endpoint ackDestination;
         bool ackSent = false;
         Clock::time_point deadline = kNever; ///< for whatever the call waits for
-        std::vector<SideDialog> sideDialogs;
     };
 
     Call& create(Phase phase, const Endpoint& peer);
@@ -83,7 +72,6 @@ private:
     void onAnswered(Call& call, const Reply& reply);
     void onReinvite(Call& call, int tid, const osip_message& invite, const Endpoint& source);
     void onDeadline(Call& call);
-    void onSideAnswer(Call& call, const osip_message& response);
 
     void sendCancel(Call& call);
     void sendAck(Call& call);
@@ -99,6 +87,7 @@ private:
     std::deque<Event>& m_events;
     IdSource m_ids;
     std::map<int, Call> m_calls;
+    Invitations m_invitations;
 };
 
 } // namespace sip

@@ -106,6 +106,9 @@ bool Transactions::takeResponse(const osip_message& response, const std::string&
         return false;
 
     const int status = response.status_code;
+    // After a failure, a 2xx to our INVITE comes from another branch of a fork, and opens a dialog of its own.
+    if (transaction->answered && isSuccess(status) && methodOf(response) == "INVITE")
+        return false;
     transaction->execute(byStatus(status, RCV_STATUS_1XX, RCV_STATUS_2XX, RCV_STATUS_3456XX), clone(&response));
     if (transaction->answered)
         return true;

@@ -44,7 +44,7 @@ public:
     void sendOnce(osip_message& request, const Endpoint& destination) const;
     /// Neither repeats the request any more nor reports on it.
     void abandon(int tid);
-    /// False if it answers no transaction.
+    /// False if it answers no transaction, as a 2xx to an INVITE that has had its final response does not.
     bool takeResponse(const osip_message& response, const std::string& source);
 
     /// The tid of the new transaction; 0 if the request is a retransmission or there is no room for it.
