@@ -220,6 +220,29 @@ TEST_F(AgentWithFaults, AcknowledgesAndHangsUpAnAnswerThatCrossedItsCancelAndBou
     EXPECT_LT(agent->load(), 100u);
 }
 
+TEST_F(AgentWithFaults, AcknowledgesAndHangsUpTheAnswerOfABranchAfterACallThatRangLongerThanTheTimeOut)
+{
+    shortenTimeout(100ms);
+    const int cid = dial(kDoor);
+    const std::string invite = heard();
+    agent->receive(responseTo(invite, 180), kPeer);
+    next(kCallRinging);
+    // A MESSAGE that nobody answers tells when the time-out has passed.
+    agent->sendMessage(agent->buildRequest("MESSAGE", kPanel, kDoor));
+    next(kMessageFailure);
+    heardEach();
+
+    agent->terminateCall(cid);
+    agent->receive(responseTo(heard(), 200), kPeer);
+    agent->receive(responseTo(invite, 487), kPeer);
+    ending(kCallRequestFailure, cid);
+    EXPECT_FALSE(agent->waitForEvent(0ms)); // which runs the timers
+    heardEach();
+    agent->receive(answerOfBranch(invite, "late"), kPeer);
+    EXPECT_THAT(summaries(heardEach()), testing::ElementsAre("ACK 1 to late at sip:branch@127.0.0.2:5070",
+                                                             "BYE 2 to late at sip:branch@127.0.0.2:5070"));
+}
+
 TEST_F(AgentWithFaults, ForgetsAnInviteOnceItsTimeOutHasPassed)
 {
     shortenTimeout(100ms);

@@ -2,6 +2,8 @@
 
 #include "tracing.h"
 
+#include <algorithm>
+
 namespace sip {
 
 namespace {
@@ -40,6 +42,8 @@ void Invitations::release(int cid, const std::string& remoteTag, Message ack, co
         return;
     Invitation& invitation = found->second;
     invitation.held = false;
+    // A call that rang for longer may end by a CANCEL that crosses the 2xx of another branch.
+    invitation.forgetAt = std::max(invitation.forgetAt, Clock::now() + m_transactions.timeout());
     if (ack && !remoteTag.empty())
         invitation.answers.push_back({remoteTag, std::move(ack), ackDestination});
     forgetTheOldestEnded();

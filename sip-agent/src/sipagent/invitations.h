@@ -12,7 +12,7 @@ namespace sip {
 /// the call's gets its ACK and at once a BYE; a repetition of its 2xx gets the same ACK again, and nothing more.
 ///
 /// An INVITE is remembered while its call holds it, and after that until the agent's time-out has passed since it was
-/// sent or first answered. Used under the agent's lock.
+/// sent, first answered or ended. Used under the agent's lock.
 class Invitations {
 public:
     Invitations(const Composer& composer, Transactions& transactions);
