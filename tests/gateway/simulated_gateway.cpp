@@ -121,9 +121,9 @@ Call SimulatedGateway::ringFromInside(const std::string& station)
     return ringAs(fmt::format("IR|CAM=0|M={0}|{1}|{1}|", named(now.bellButtons, station).melody, station));
 }
 
-Call SimulatedGateway::ringFloor(const std::string& button)
+Call SimulatedGateway::ringFloor(const std::string& button, const std::optional<Content>& offer)
 {
-    return ringAs(fmt::format("ER|M={}|Floor|{}|", named(building().bellButtons, button).melody, button));
+    return place(fmt::format("ER|M={}|Floor|{}|", named(building().bellButtons, button).melody, button), {}, offer);
 }
 
 void SimulatedGateway::announceFloorCall(const std::string& button)

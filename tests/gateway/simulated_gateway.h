@@ -57,7 +57,7 @@ public:
     /// A call from the home station of that name, which may be another panel.
     Call ringFromInside(const std::string& station);
     /// A floor call as an INVITE.
-    Call ringFloor(const std::string& button);
+    Call ringFloor(const std::string& button, const std::optional<Content>& offer = {});
     /// A floor call as an event, after which the panel asks for the name.
     void announceFloorCall(const std::string& button);
     /// Any From display text.

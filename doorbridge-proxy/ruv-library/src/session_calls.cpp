@@ -27,6 +27,14 @@ constexpr auto kHomeStationReloadTime = 4s;
 /// For a door station with a camera, while no camera is known.
 constexpr int kDefaultGatewayCamera = 1;
 
+/// Nobody talks in a floor call, so its offer does not matter.
+bool isFloorCall(const osip_message& invite)
+{
+    CallerInfo caller;
+    return invite.from && parseFrom(std::string(sip::view(invite.from->displayname)), caller) &&
+           caller.callType == CALLER_FLOOR;
+}
+
 /// The entry with the lowest id that has the name, or null.
 template <class Map>
 const typename Map::value_type* findNamed(const Map& entries, const std::string& name)
@@ -172,7 +180,8 @@ void Session::handleInvite(const sip::Event& event)
     TRACE(Debug) << "new invite";
     if (event.request)
         learnLocalIp(*event.request);
-    if (const auto status = event.request ? offerRefusal(*event.request) : std::nullopt) {
+    if (const auto status =
+            event.request && !isFloorCall(*event.request) ? offerRefusal(*event.request) : std::nullopt) {
         refuseOffer(event.tid, *status);
         return;
     }

@@ -43,6 +43,12 @@ TEST_F(ClientCalls, EachKindOfCallerIsReportedAsWhatItIs)
 
     EXPECT_EQ(gateway.ringFloor("Landing").awaitRefusal(), 603);
     EXPECT_THAT(reports.take(), ElementsAre("floor call Landing: melody 7"));
+    // Nobody talks in a floor call, so an offer that the panel cannot take rings its bell all the same.
+    const Content g729 = {.type = "application/sdp",
+                          .body = "v=0\r\no=gateway 1 1 IN IP4 192.0.2.1\r\ns=call\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n"
+                                  "m=audio 4000 RTP/AVP 18\r\n"};
+    EXPECT_EQ(gateway.ringFloor("Landing", g729).awaitRefusal(), 603);
+    EXPECT_THAT(reports.take(), ElementsAre("floor call Landing: melody 7"));
 }
 
 TEST_F(ClientCalls, ADoorCallRingsWithItsSdpAndOutlivesALostAckAndAReinvite)
