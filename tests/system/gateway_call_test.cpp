@@ -1,17 +1,18 @@
 #include "system/installation.h"
 
 #include "settings.h"
+#include "support/text.h"
 
 #include <gmock/gmock.h>
 
 #include <csignal>
-#include <regex>
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace test;
 using namespace test::gateway;
+using testing::HasSubstr;
 using testing::StartsWith;
 
 constexpr int kVideoPort = 11500;
@@ -339,8 +340,12 @@ TEST_F(GatewayCall, AnotherHostsCallIsRefusedBeforeAnythingRingsAndTheGatewaysNe
     const std::vector<std::string> states = panel.client.writesTo(kDisplayState);
     EXPECT_EQ(std::ranges::count(states, std::to_string(static_cast<long>(Display::IncomingDoorCall))), 1);
     EXPECT_THAT(panel.client.writesTo(kPeerName), testing::Not(testing::Contains("Front bell")));
-    const std::regex refusal("refused[^\n]*192[.]0[.]2[.]3");
-    EXPECT_TRUE(eventually([&] { return std::regex_search(panel.doorbridge().output(), refusal); }));
+    // One line, which names the sender.
+    const std::string refusal = "may not start anything refused";
+    EXPECT_TRUE(eventually([&] { return occurrences(refusal, panel.doorbridge().output()) == 1; }));
+    const std::string output = panel.doorbridge().output();
+    const std::size_t line = output.find(refusal);
+    EXPECT_THAT(output.substr(line, output.find('\n', line) - line), HasSubstr(kOtherHostAddress));
 }
 
 TEST_F(GatewayCall, KilledMediaChildOrTakenPortEndsTheCall)
