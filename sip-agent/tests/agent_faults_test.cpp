@@ -376,7 +376,8 @@ TEST_F(AgentWithFaults, RefusesMalformedRequestsAndKeepsNothingOfThem)
 // Each answer goes to the Via's address as it was received, at the Via's port: to this test's socket either way.
 TEST_F(AgentWithFaults, TakesNewRequestsOnlyFromTheNamedHostButAnyRequestOfItsCalls)
 {
-    agent->takeNewRequestsOnlyFrom("127.0.0.1");
+    using Hosts = std::vector<std::string>;
+    agent->takeNewRequestsOnlyFrom(Hosts{"127.0.0.1", "127.0.0.3"});
     const Endpoint stranger{"127.0.0.2", kPeer.port};
     const test::TraceCapture trace(Trace::Warn);
     for (int call = 0; const char* method : {"INVITE", "SUBSCRIBE", "REFER"}) {
@@ -405,15 +406,19 @@ TEST_F(AgentWithFaults, TakesNewRequestsOnlyFromTheNamedHostButAnyRequestOfItsCa
     EXPECT_THAT(heard(), StartsWith("SIP/2.0 200"));
     ending(kCallClosed, invite.cid);
 
-    agent->receive(request("INVITE", 7), kPeer);
-    const int cancelled = next(kCallInvite).cid;
+    agent->receive(request("INVITE", 7), {"127.0.0.3", kPeer.port});
+    const Event second = next(kCallInvite);
+    EXPECT_EQ(second.source, "127.0.0.3");
+    const int cancelled = second.cid;
     agent->receive(request("CANCEL", 7), stranger);
     ending(kCallCancelled, cancelled);
     EXPECT_THAT(heardAll(), testing::AllOf(HasSubstr("SIP/2.0 200"), HasSubstr("SIP/2.0 487")));
 
-    agent->takeNewRequestsOnlyFrom("localhost");
+    // A new list replaces the old one, and a name admits nobody.
+    agent->takeNewRequestsOnlyFrom(Hosts{"localhost", "127.0.0.3"});
     agent->receive(request("INVITE", 8), kPeer);
     EXPECT_THAT(heard(), StartsWith("SIP/2.0 403"));
+    EXPECT_EQ(trace.count("localhost"), 1);
     agent->takeNewRequestsOnlyFrom(std::nullopt);
     agent->receive(request("INVITE", 9), stranger);
     EXPECT_EQ(next(kCallInvite).source, "127.0.0.2");

@@ -275,17 +275,19 @@ int SimulatedGateway::sendMessageFromOtherHost(const std::string& body)
     return SipMessage::parse(response->bytes).value().status;
 }
 
-int SimulatedGateway::ringFromOtherHost(const std::string& display)
+int SimulatedGateway::ringFromOtherHost(const std::string& display, const Content& offer)
 {
     const UdpSocket socket = m_network.openUdp({kOtherHostAddress, kSipPort});
     const Addressing addressing = addressPanel(building().user, "gateway", display);
-    const std::string sdp = fmt::format("v=0\r\no=other 1 1 IN IP4 {0}\r\ns=call\r\nc=IN IP4 {0}\r\nt=0 0\r\n"
-                                        "m=audio 30000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n",
-                                        kOtherHostAddress);
-    const Content offer{fmt::format("Contact: <sip:other@{}:{}>\r\n", kOtherHostAddress, kSipPort), "application/sdp",
-                        sdp};
+    Content content{fmt::format("Contact: <sip:other@{}:{}>\r\n", kOtherHostAddress, kSipPort), offer.type, offer.body};
+    if (offer.type.empty() && offer.body.empty()) {
+        content.type = "application/sdp";
+        content.body = fmt::format("v=0\r\no=other 1 1 IN IP4 {0}\r\ns=call\r\nc=IN IP4 {0}\r\nt=0 0\r\n"
+                                   "m=audio 30000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n",
+                                   kOtherHostAddress);
+    }
     const SipMessage invite =
-        SipMessage::parse(requestText("INVITE", addressing, 1, offer, "", kOtherHostAddress)).value();
+        SipMessage::parse(requestText("INVITE", addressing, 1, content, "", kOtherHostAddress)).value();
     const Peer panel{kPanelAddress, kSipPort};
     socket.send(invite.text, panel);
 

@@ -105,9 +105,10 @@ public:
     void sendMessage(const std::string& body);
     /// A MESSAGE from `kOtherHostAddress` whose From header names the gateway. Returns the panel's status.
     int sendMessageFromOtherHost(const std::string& body);
-    /// An INVITE with an offer from `kOtherHostAddress` whose From header names the gateway. Returns the panel's first
-    /// status above 100, and ends what it began: a failure is acknowledged, a call that rings is cancelled.
-    int ringFromOtherHost(const std::string& display);
+    /// An INVITE with an offer from `kOtherHostAddress` whose From header names the gateway; with `{}` a PCMU offer of
+    /// its own. Returns the panel's first status above 100, and ends what it began: a failure is acknowledged, a call
+    /// that rings is cancelled.
+    int ringFromOtherHost(const std::string& display, const Content& offer = {});
     /// Any bytes, once, to the panel's SIP port.
     void sendDatagram(const std::string& bytes);
 

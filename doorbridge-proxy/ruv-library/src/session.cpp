@@ -1,9 +1,10 @@
 #include "session.h"
 
 #include "encryption/gatewayevents.h"
+#include "encryption/homestation.h"
 #include "encryption/ruvencryptionhandler.h"
 #include "isessioneventfactory.h"
-#include "sipagent/osip.h"
+#include "sipagent/headers.h"
 #include "tracing.h"
 
 namespace ruv {
@@ -12,6 +13,10 @@ namespace {
 
 /// A failed or dismissed session may live on for a while beside its successor, and must keep out of its way.
 std::atomic<const Session*> latestSession = nullptr;
+
+/// Held while a session tells the agent whom it admits, so that a session that has just been replaced cannot undo what
+/// its successor said.
+std::mutex admissionMutex;
 
 } // namespace
 
@@ -66,8 +71,7 @@ void Session::doRegister(Callback onSuccess, FailureCallback onFailure, Callback
     unregisterAll();
     listen({.type = sip::kCallInvite}, &Session::handleInvite);
     listen({.type = sip::kCallReleased}, &Session::onCallClosed);
-    // Anyone on the network could ring the panel otherwise, named as it likes. The direct-IP session has no gateway.
-    takeCallsOnlyFrom(m_doRegistration ? std::optional(m_gatewayIp) : std::nullopt);
+    admitCallers(listOf(ITEM_HOME_STATIONS, &HomeStation::getHomeStations));
 
     if (!m_doRegistration) {
         m_state = STATE_REGISTERED;
@@ -171,6 +175,33 @@ void Session::lockForDismission()
 bool Session::isLatest() const
 {
     return latestSession == this;
+}
+
+void Session::admitCallers(const std::map<int, HomeStationData>& stations)
+{
+    const std::lock_guard lock(admissionMutex);
+    if (isLatest())
+        takeCallsOnlyFrom(callers(stations));
+}
+
+// Anyone on the network could ring the panel otherwise, named as it likes. Another panel of the building calls from
+// its own host, which its home station's address names. The direct-IP session has no gateway.
+std::optional<std::vector<std::string>> Session::callers(const std::map<int, HomeStationData>& stations) const
+{
+    if (!m_doRegistration)
+        return std::nullopt;
+    std::vector<std::string> hosts{m_gatewayIp};
+    for (const auto& [id, station] : stations) {
+        if (station.address.empty())
+            continue;
+        const sip::Address address = sip::parseAddress(station.address);
+        if (const auto endpoint = address ? sip::endpointOf(address->url) : std::nullopt)
+            hosts.push_back(endpoint->address);
+        else
+            TRACE(Warn) << "home station may not call: no IPv4 address" << Trace::Value("userId", id)
+                        << Trace::Value("address", station.address);
+    }
+    return hosts;
 }
 
 void Session::listen(const SipEventRule& rule, void (Session::*handler)(const sip::Event&))

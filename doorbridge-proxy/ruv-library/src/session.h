@@ -78,6 +78,10 @@ private:
     using Call = std::shared_ptr<IBaseCall>;
 
     bool isLatest() const;
+    /// Only the latest session tells the agent whom it admits.
+    void admitCallers(const std::map<int, HomeStationData>& stations);
+    /// The gateway and the other panels among the stations; nothing in the direct-IP session.
+    std::optional<std::vector<std::string>> callers(const std::map<int, HomeStationData>& stations) const;
     void listen(const SipEventRule& rule, void (Session::*handler)(const sip::Event&));
     bool isOutdated(const sip::Event& event) const;
     void onRegistrationSuccess(const sip::Event& event);

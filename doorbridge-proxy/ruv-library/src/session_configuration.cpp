@@ -129,7 +129,8 @@ void Session::createItems()
     m_requests[ITEM_DOOR_AUTOMATIC_STATE] =
         std::make_unique<DoorAutomaticState>(reportTo(&Listener::doorOpenerAutomatic));
     m_requests[ITEM_DOOR_STATIONS] = std::make_unique<DoorStation>(reportTo(&Listener::newDoorStationElement));
-    m_requests[ITEM_HOME_STATIONS] = std::make_unique<HomeStation>(reportTo(&Listener::newHomeStationElement));
+    m_requests[ITEM_HOME_STATIONS] = std::make_unique<HomeStation>(reportTo(&Listener::newHomeStationElement),
+                                                                   std::bind_front(&Session::admitCallers, this));
     m_requests[ITEM_ACTIONS] = std::make_unique<Action>(reportTo(&Listener::newActionElement));
     m_requests[ITEM_ACTUAL_CAMERA] = std::make_unique<ActualCamera>();
     m_requests[ITEM_RING_TONES] = std::make_unique<RingTone>([this](const RingTone::List& melodies) {

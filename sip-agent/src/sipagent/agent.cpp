@@ -8,10 +8,27 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 
 namespace sip {
+
+namespace {
+
+std::vector<in_addr_t> addressesOf(const std::vector<std::string>& hosts)
+{
+    std::vector<in_addr_t> addresses;
+    for (const std::string& host : hosts) {
+        if (const auto address = kelo::toSocketAddress(host, kDefaultPort))
+            addresses.push_back(address->sin_addr.s_addr);
+        else
+            TRACE(Warn) << "that host may start nothing: no IPv4 address" << Trace::Value("host", host);
+    }
+    return addresses;
+}
+
+} // namespace
 
 struct Agent::Core {
     explicit Core(const Settings& settings)
@@ -41,8 +58,7 @@ struct Agent::Core {
     Registrations registrations{composer, transactions, events};
     Calls calls{composer, transactions, events};
     bool interrupted = false;
-    bool anyHostMayStart = true;
-    std::optional<in_addr_t> starter; ///< the one host that may, if `anyHostMayStart` is false
+    std::optional<std::vector<in_addr_t>> starters; ///< the hosts that may; nothing: any host
 };
 
 void Agent::Core::receive(std::string_view datagram, const Endpoint& source)
@@ -94,10 +110,10 @@ void Agent::Core::receiveRequest(int tid, Message request, const Endpoint& sourc
 
 bool Agent::Core::mayStart(const std::string& source) const
 {
-    if (anyHostMayStart)
+    if (!starters)
         return true;
     const auto address = kelo::toSocketAddress(source, kDefaultPort);
-    return address && starter == address->sin_addr.s_addr;
+    return address && std::ranges::count(*starters, address->sin_addr.s_addr) > 0;
 }
 
 void Agent::Core::refuse(osip_message& request, const Refusal& refusal, const Endpoint& source)
@@ -192,14 +208,13 @@ std::size_t Agent::load()
     return m_core->transactions.size() + m_core->calls.size() + m_core->registrations.size();
 }
 
-void Agent::takeNewRequestsOnlyFrom(const std::optional<std::string>& host)
+void Agent::takeNewRequestsOnlyFrom(const std::optional<std::vector<std::string>>& hosts)
 {
-    const auto address = host ? kelo::toSocketAddress(*host, kDefaultPort) : std::nullopt;
-    if (host && !address)
-        TRACE(Warn) << "no host may start anything: no IPv4 address" << Trace::Value("host", *host);
+    std::optional<std::vector<in_addr_t>> starters;
+    if (hosts)
+        starters = addressesOf(*hosts);
     const std::lock_guard lock(m_mutex);
-    m_core->anyHostMayStart = !host;
-    m_core->starter = address ? std::optional(address->sin_addr.s_addr) : std::nullopt;
+    m_core->starters = std::move(starters);
 }
 
 void Agent::setCredentials(const std::string& user, const std::string& password)

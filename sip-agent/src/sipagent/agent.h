@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace sip {
 
@@ -39,11 +40,11 @@ public:
     /// How many transactions, calls, registrations and remembered INVITEs it holds.
     std::size_t load();
 
-    /// From now on an INVITE, SUBSCRIBE or REFER outside our dialogs from any other host than `host`, a dotted IPv4
-    /// address, gets 403 and starts nothing, whatever its port; other requests are taken as before. Requests within
-    /// our dialogs, CANCEL, ACK and responses still come from anywhere. Nothing: any host. A text that is no IPv4
-    /// address admits no host.
-    void takeNewRequestsOnlyFrom(const std::optional<std::string>& host);
+    /// From now on an INVITE, SUBSCRIBE or REFER outside our dialogs from any other host than those of `hosts`, dotted
+    /// IPv4 addresses, gets 403 and starts nothing, whatever its port; other requests are taken as before. Requests
+    /// within our dialogs, CANCEL, ACK and responses still come from anywhere. Nothing: any host. A text that is no
+    /// IPv4 address admits no host; an empty list admits none.
+    void takeNewRequestsOnlyFrom(const std::optional<std::vector<std::string>>& hosts);
 
     /// From now on digest challenges are answered, a bounded number of times for each request.
     void setCredentials(const std::string& user, const std::string& password);

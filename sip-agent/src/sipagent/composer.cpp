@@ -12,19 +12,6 @@ namespace {
 
 constexpr const char* kAllowedMethods = "INVITE, ACK, CANCEL, BYE, OPTIONS, MESSAGE, INFO";
 
-using Address = kelo::CHandle<osip_from_t, osip_from_free>;
-
-Address parseAddress(const std::string& text)
-{
-    osip_from_t* parsed = nullptr;
-    if (text.find_first_of("\r\n") != std::string::npos || osip_from_init(&parsed) != OSIP_SUCCESS)
-        return nullptr;
-    Address address(parsed);
-    if (osip_from_parse(parsed, text.c_str()) != OSIP_SUCCESS || !parsed->url || !parsed->url->host)
-        return nullptr;
-    return address;
-}
-
 /// Copies those that it has.
 void copyParties(const osip_message& from, osip_message& to)
 {

@@ -247,6 +247,17 @@ osip_via_t& topVia(const osip_message& message)
     return *static_cast<osip_via_t*>(osip_list_get(&message.vias, 0));
 }
 
+Address parseAddress(const std::string& text)
+{
+    osip_from_t* parsed = nullptr;
+    if (text.find_first_of("\r\n") != std::string::npos || osip_from_init(&parsed) != OSIP_SUCCESS)
+        return nullptr;
+    Address address(parsed);
+    if (osip_from_parse(parsed, text.c_str()) != OSIP_SUCCESS || !parsed->url || !parsed->url->host)
+        return nullptr;
+    return address;
+}
+
 std::optional<Endpoint> endpointOf(const osip_uri_t* uri)
 {
     if (!uri || !uri->host || !isIpv4Address(uri->host))

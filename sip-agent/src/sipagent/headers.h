@@ -56,6 +56,11 @@ inline bool isSuccess(int status)
     return status >= kOk && status < kMultipleChoices;
 }
 
+/// An address as a From, To or Contact header has it.
+using Address = kelo::CHandle<osip_from_t, osip_from_free>;
+/// Null unless the text is one address with a host.
+Address parseAddress(const std::string& text);
+
 /// Nothing unless the URI's host is an IPv4 address.
 std::optional<Endpoint> endpointOf(const osip_uri_t* uri);
 

@@ -14,7 +14,8 @@ constexpr ListFormat kFormat{
 
 } // namespace
 
-HomeStation::HomeStation(Callback onNewHomeStation) : ListItem(kFormat), m_onNewHomeStation(std::move(onNewHomeStation))
+HomeStation::HomeStation(Callback onNewHomeStation, ListCallback onList)
+    : ListItem(kFormat), m_onNewHomeStation(std::move(onNewHomeStation)), m_onList(std::move(onList))
 {
     TRACE(Debug) << "Create home station object";
 }
@@ -29,6 +30,8 @@ void HomeStation::collect(const Answer& answer, List& pending)
 
 void HomeStation::report(List list)
 {
+    if (m_onList)
+        m_onList(list);
     if (m_onNewHomeStation) {
         for (const auto& [id, station] : list)
             m_onNewHomeStation(id, station.name, station.prefixed, station.address, station.flag);

@@ -14,8 +14,10 @@ public:
     using List = std::map<int, HomeStationData>;
     using Callback =
         std::function<void(int id, const std::string& name, int prefixed, const std::string& address, bool flag)>;
+    /// Hears the whole list at the end of each load, before `Callback` hears of each station.
+    using ListCallback = std::function<void(const List& stations)>;
 
-    explicit HomeStation(Callback onNewHomeStation);
+    explicit HomeStation(Callback onNewHomeStation, ListCallback onList = {});
 
     List getHomeStations() const { return confirmed(); }
 
@@ -24,6 +26,7 @@ private:
     void report(List list) override;
 
     const Callback m_onNewHomeStation;
+    const ListCallback m_onList;
 };
 
 } // namespace ruv

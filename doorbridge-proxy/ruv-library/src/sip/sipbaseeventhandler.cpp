@@ -124,9 +124,9 @@ int SipBaseEventHandler::refreshSubscription(int did, const std::string& event, 
     return SipHandler::instance().refreshSubscription(did, event, accept, expires);
 }
 
-void SipBaseEventHandler::takeCallsOnlyFrom(const std::optional<std::string>& host)
+void SipBaseEventHandler::takeCallsOnlyFrom(const std::optional<std::vector<std::string>>& hosts)
 {
-    SipHandler::instance().takeCallsOnlyFrom(host);
+    SipHandler::instance().takeCallsOnlyFrom(hosts);
 }
 
 std::string SipBaseEventHandler::getLocalIp()

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ruv {
 
@@ -51,7 +52,7 @@ protected:
     static int answerSubscription(int tid, int status);
     static int refreshSubscription(int did, const std::string& event, const std::string& accept,
                                    std::chrono::seconds expires);
-    static void takeCallsOnlyFrom(const std::optional<std::string>& host);
+    static void takeCallsOnlyFrom(const std::optional<std::vector<std::string>>& hosts);
     static std::string getLocalIp();
     static void setLocalIp(const std::string& address);
 };

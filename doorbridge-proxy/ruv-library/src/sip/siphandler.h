@@ -70,9 +70,9 @@ public:
     int answerSubscription(int tid, int status);
     int refreshSubscription(int did, const std::string& event, const std::string& accept, std::chrono::seconds expires);
 
-    /// Only that host, a dotted IPv4 address, may call or subscribe from now on; the others get 403. Nothing: any host.
-    /// What belongs to a dialog of ours still comes from anywhere.
-    void takeCallsOnlyFrom(const std::optional<std::string>& host);
+    /// Only those hosts, dotted IPv4 addresses, may call or subscribe from now on; the others get 403. Nothing: any
+    /// host. What belongs to a dialog of ours still comes from anywhere.
+    void takeCallsOnlyFrom(const std::optional<std::vector<std::string>>& hosts);
 
     /// The address in our offers.
     std::string getLocalIp();

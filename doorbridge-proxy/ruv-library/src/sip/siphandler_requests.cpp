@@ -5,6 +5,9 @@
 #include "sipagent/osip.h"
 #include "tracing.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 namespace ruv {
 
 using namespace std::chrono_literals;
@@ -168,10 +171,11 @@ int SipHandler::refreshSubscription(int did, const std::string& event, const std
     return std::min(m_context->sendInDialog(did, "SUBSCRIBE", headers), 0);
 }
 
-void SipHandler::takeCallsOnlyFrom(const std::optional<std::string>& host)
+void SipHandler::takeCallsOnlyFrom(const std::optional<std::vector<std::string>>& hosts)
 {
-    TRACE(Info) << "calls are taken from" << Trace::Value("host", host.value_or("any host"));
-    m_context->takeNewRequestsOnlyFrom(host);
+    TRACE(Info) << "calls are taken from"
+                << Trace::Value("hosts", hosts ? fmt::format("{}", fmt::join(*hosts, " ")) : "any host");
+    m_context->takeNewRequestsOnlyFrom(hosts);
 }
 
 std::string SipHandler::getLocalIp()

@@ -1,5 +1,9 @@
 #include "gateway_client.h"
 
+#include <fmt/format.h>
+
+#include <future>
+
 namespace {
 
 using namespace test;
@@ -84,7 +88,7 @@ SipMessage responseOf(SimulatedGateway& gateway, const Call& far, int status)
 }
 
 // RFC 3264: what the panel cannot take is refused before anything rings, with a status that says why; only an INVITE
-// without a body leaves the offer to the panel.
+// without a body leaves the offer to the panel. A host that no list names is refused whatever it offers.
 TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
 {
     const std::string head = "v=0\r\no=gateway 1 1 IN IP4 192.0.2.1\r\ns=call\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n";
@@ -92,7 +96,8 @@ TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
         const char* what;
         Content offer;
         int status;
-        const char* says;
+        const char* says; ///< in the response to the gateway
+        std::string_view source = kGatewayAddress;
     } cases[] = {
         {"G.729 alone",
          {.type = "application/sdp", .body = head + "m=audio 4000 RTP/AVP 18\r\n"},
@@ -112,9 +117,20 @@ TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
          400,
          "Bad Request"},
         {"a body without its type", {.body = head + "m=audio 4000 RTP/AVP 0\r\n"}, 400, "Bad Request"},
+        {"an offer that the panel takes, from another host", {}, 403, "", kOtherHostAddress},
+        {"G.729 alone, from another host",
+         {.type = "application/sdp", .body = head + "m=audio 4000 RTP/AVP 18\r\n"},
+         403,
+         "",
+         kOtherHostAddress},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
+        if (each.source == kOtherHostAddress) {
+            // Its first response above 100, so nothing rang.
+            EXPECT_EQ(gateway.ringFromOtherHost("TR|M=3|Entrance|Entrance|", each.offer), each.status);
+            continue;
+        }
         const Call far = gateway.ringOffering("Entrance", each.offer);
         EXPECT_EQ(far.awaitRefusal(), each.status);
         EXPECT_FALSE(far.progress().rang);
@@ -123,6 +139,29 @@ TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
 
     gateway.ring("Entrance");
     EXPECT_THAT(reports.takeUntil("showing"), ElementsAre("door call Entrance: melody 3", "showing camera 1"));
+}
+
+// Another panel of the building calls straight from its own host, which its home station's address names.
+TEST_F(ClientCalls, AnotherPanelCallsFromTheHostThatItsHomeStationNamesAndNoOtherHostMay)
+{
+    const std::string display = fmt::format("RUVC|CAM=0|M=1|studio|{}", kOtherHostAddress);
+    EXPECT_EQ(gateway.ringFromOtherHost(display), 403);
+
+    const auto reloadHomeStations = [this](const std::vector<HomeStation>& stations, const std::string& last) {
+        gateway.change([&](Building& building) { building.homeStations = stations; });
+        session->requestConfiguration(ruv::ITEM_HOME_STATIONS);
+        reports.takeUntil(last);
+    };
+    reloadHomeStations({{21, "Kitchen"}, {22, "Studio", fmt::format("<sip:studio@{}>", kOtherHostAddress)}},
+                       "home station 22");
+    auto call = std::async(std::launch::async, [&] { return gateway.ringFromOtherHost(display); });
+    EXPECT_THAT(reports.takeUntil("showing"), ElementsAre("panel call Studio: melody 6", "showing camera 0"));
+    reports.takeCall()->answer(486);
+    EXPECT_EQ(call.get(), 486);
+
+    reloadHomeStations({{21, "Kitchen"}}, "home station 21");
+    EXPECT_EQ(gateway.ringFromOtherHost(display), 403);
+    EXPECT_EQ(trace.count("may not start anything refused"), 2);
 }
 
 // A phone that declines video keeps it declined in the 180 and in the 200.
