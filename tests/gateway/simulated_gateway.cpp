@@ -107,7 +107,7 @@ Call SimulatedGateway::ringOffering(const std::string& button, const Content& of
         m_recallClip = clip = clipOf(cameraId);
         return fmt::format("TR|CAMID={0}|CAM={1:d}|M={2}|{3}|{3}|", cameraId, cameraId != 0, melody, button);
     });
-    return place(display, clip, offer.type.empty() && offer.body.empty() ? std::nullopt : std::optional(offer));
+    return place(display, clip, offer);
 }
 
 Call SimulatedGateway::ringFromInside(const std::string& station)
@@ -121,7 +121,7 @@ Call SimulatedGateway::ringFromInside(const std::string& station)
     return ringAs(fmt::format("IR|CAM=0|M={0}|{1}|{1}|", named(now.bellButtons, station).melody, station));
 }
 
-Call SimulatedGateway::ringFloor(const std::string& button, const std::optional<Content>& offer)
+Call SimulatedGateway::ringFloor(const std::string& button, const Content& offer)
 {
     return place(fmt::format("ER|M={}|Floor|{}|", named(building().bellButtons, button).melody, button), {}, offer);
 }
@@ -134,7 +134,7 @@ void SimulatedGateway::announceFloorCall(const std::string& button)
 
 Call SimulatedGateway::ringAs(const std::string& display, std::optional<Clip> clip)
 {
-    return place(display, clip, {});
+    return place(display, clip);
 }
 
 void SimulatedGateway::setPickup(Pickup pickup)
@@ -314,11 +314,13 @@ void SimulatedGateway::sendDatagram(const std::string& bytes)
     m_loop.locked([&] { m_sip.send(bytes); });
 }
 
-Call SimulatedGateway::place(const std::string& display, std::optional<Clip> clip, const std::optional<Content>& offer)
+Call SimulatedGateway::place(const std::string& display, std::optional<Clip> clip, const Content& offer)
 {
+    const bool given = !offer.type.empty() || !offer.body.empty();
     return m_loop.locked([&] {
         Dialog& dialog = addDialog(clip);
-        dialog.place(addressPanel(m_building.user, "gateway", display), m_offerShape, offer);
+        dialog.place(addressPanel(m_building.user, "gateway", display), m_offerShape,
+                     given ? std::optional(offer) : std::nullopt);
         return Call(m_loop, dialog);
     });
 }

@@ -56,8 +56,8 @@ public:
     Call ringOffering(const std::string& button, const Content& offer);
     /// A call from the home station of that name, which may be another panel.
     Call ringFromInside(const std::string& station);
-    /// A floor call as an INVITE.
-    Call ringFloor(const std::string& button, const std::optional<Content>& offer = {});
+    /// A floor call as an INVITE, with an offer as `ringOffering` takes it.
+    Call ringFloor(const std::string& button, const Content& offer = {});
     /// A floor call as an event, after which the panel asks for the name.
     void announceFloorCall(const std::string& button);
     /// Any From display text.
@@ -113,7 +113,8 @@ public:
     void sendDatagram(const std::string& bytes);
 
 private:
-    Call place(const std::string& display, std::optional<Clip> clip, const std::optional<Content>& offer);
+    /// An offer of `{}` leaves the body to the offer shape.
+    Call place(const std::string& display, std::optional<Clip> clip, const Content& offer = {});
     void handleRequest(const SipMessage& request);
     void takeCall(const SipMessage& invite);
     Dialog& addDialog(std::optional<Clip> clip, bool forked = false);

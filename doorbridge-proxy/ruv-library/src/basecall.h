@@ -27,7 +27,7 @@ public:
     static std::shared_ptr<BaseCall> outgoing(std::string user, std::string from, std::string to, int cameraId,
                                               Hooks hooks);
     /// On SipWorker, while the INVITE is being delivered. `user` names the panel in the offer that an INVITE without a
-    /// description hears, as in the panel's own calls.
+    /// body hears, as in the panel's own calls.
     static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, std::string user, Hooks hooks);
 
     ~BaseCall() override;
@@ -92,7 +92,7 @@ private:
     std::atomic<int> m_transmitId = 0;
     std::atomic<int> m_dialogId = 0;
     std::atomic<bool> m_terminateRequested = false;
-    /// The INVITE came without a description: our offer goes out with the 2xx, and the ACK brings the answer.
+    /// The INVITE came without a body: our offer goes out with the 2xx, and the ACK brings the answer.
     std::atomic<bool> m_offersLate = false;
 
     /// Held while the state changes and is told, so that the callback hears the states in order.

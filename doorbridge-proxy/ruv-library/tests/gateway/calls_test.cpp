@@ -12,6 +12,13 @@ using ruv::IBaseCall;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+/// An offer from the gateway with these media lines.
+Content offerOf(const std::string& media)
+{
+    return {.type = "application/sdp",
+            .body = "v=0\r\no=gateway 1 1 IN IP4 192.0.2.1\r\ns=call\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n" + media};
+}
+
 class ClientCalls : public GatewayClient {
 protected:
     ClientCalls() { connectAndLoad(); }
@@ -48,10 +55,7 @@ TEST_F(ClientCalls, EachKindOfCallerIsReportedAsWhatItIs)
     EXPECT_EQ(gateway.ringFloor("Landing").awaitRefusal(), 603);
     EXPECT_THAT(reports.take(), ElementsAre("floor call Landing: melody 7"));
     // Nobody talks in a floor call, so an offer that the panel cannot take rings its bell all the same.
-    const Content g729 = {.type = "application/sdp",
-                          .body = "v=0\r\no=gateway 1 1 IN IP4 192.0.2.1\r\ns=call\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n"
-                                  "m=audio 4000 RTP/AVP 18\r\n"};
-    EXPECT_EQ(gateway.ringFloor("Landing", g729).awaitRefusal(), 603);
+    EXPECT_EQ(gateway.ringFloor("Landing", offerOf("m=audio 4000 RTP/AVP 18\r\n")).awaitRefusal(), 603);
     EXPECT_THAT(reports.take(), ElementsAre("floor call Landing: melody 7"));
 }
 
@@ -91,7 +95,6 @@ SipMessage responseOf(SimulatedGateway& gateway, const Call& far, int status)
 // without a body leaves the offer to the panel. A host that no list names is refused whatever it offers.
 TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
 {
-    const std::string head = "v=0\r\no=gateway 1 1 IN IP4 192.0.2.1\r\ns=call\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n";
     const struct {
         const char* what;
         Content offer;
@@ -99,30 +102,18 @@ TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
         const char* says; ///< in the response to the gateway
         std::string_view source = kGatewayAddress;
     } cases[] = {
-        {"G.729 alone",
-         {.type = "application/sdp", .body = head + "m=audio 4000 RTP/AVP 18\r\n"},
-         488,
-         "Warning: 305 "},
-        {"G.729 with video",
-         {.type = "application/sdp", .body = head + "m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n"},
-         488,
+        {"G.729 alone", offerOf("m=audio 4000 RTP/AVP 18\r\n"), 488, "Warning: 305 "},
+        {"G.729 with video", offerOf("m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n"), 488,
          "Incompatible media format"},
-        {"every stream at port 0",
-         {.type = "application/sdp", .body = head + "m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n"},
-         488,
-         "Warning: 305 "},
+        {"every stream at port 0", offerOf("m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n"), 488, "Warning: 305 "},
         {"a text", {.type = "text/plain", .body = "m=audio 4000 RTP/AVP 0\r\n"}, 415, "Accept: application/sdp"},
         {"a description that cannot be read",
          {.type = "application/sdp", .body = "no description"},
          400,
          "Bad Request"},
-        {"a body without its type", {.body = head + "m=audio 4000 RTP/AVP 0\r\n"}, 400, "Bad Request"},
+        {"a body without its type", {.body = offerOf("m=audio 4000 RTP/AVP 0\r\n").body}, 400, "Bad Request"},
         {"an offer that the panel takes, from another host", {}, 403, "", kOtherHostAddress},
-        {"G.729 alone, from another host",
-         {.type = "application/sdp", .body = head + "m=audio 4000 RTP/AVP 18\r\n"},
-         403,
-         "",
-         kOtherHostAddress},
+        {"G.729 alone, from another host", offerOf("m=audio 4000 RTP/AVP 18\r\n"), 403, "", kOtherHostAddress},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -167,10 +158,7 @@ TEST_F(ClientCalls, AnotherPanelCallsFromTheHostThatItsHomeStationNamesAndNoOthe
 // A phone that declines video keeps it declined in the 180 and in the 200.
 TEST_F(ClientCalls, AStreamOfferedAtPort0StaysAtPort0InEveryAnswer)
 {
-    const Call far = gateway.ringOffering(
-        "Entrance", {.type = "application/sdp",
-                     .body = "v=0\r\no=phone 1 1 IN IP4 192.0.2.1\r\ns=call\r\nc=IN IP4 192.0.2.1\r\nt=0 0\r\n"
-                             "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 96\r\n"});
+    const Call far = gateway.ringOffering("Entrance", offerOf("m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 96\r\n"));
     const auto call = accept(far);
     const std::string ringing = responseOf(gateway, far, 180).body;
     EXPECT_THAT(ringing, HasSubstr("m=audio 10500 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\nm=video 0 RTP/AVP 96\r\n"));
