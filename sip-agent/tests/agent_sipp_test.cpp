@@ -112,6 +112,40 @@ TEST_F(AgentWithSipp, TakesACallAndAReinviteUntilTheCallerHangsUp)
     EXPECT_TRUE(playedThrough());
 }
 
+// RFC 3264: an offer that is refused changes nothing, so a later answer answers the description agreed before.
+TEST_F(AgentWithSipp, ADialogTakesTheOfferOfAReinviteOnlyWhenItIsAccepted)
+{
+    const std::string g729 = "v=0\no=door 1 2 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                             "m=audio 4002 RTP/AVP 18\n";
+    play({S::request("INVITE", 1, S::sdp()), S::expect(100), S::expect(200), S::request("ACK", 1),
+          S::request("INVITE", 2, S::sdp(g729)), S::expect(100), S::expect(488), S::request("ACK", 2),
+          S::request("INVITE", 3), S::expect(100), S::expect(200), S::request("ACK", 3),
+          S::request("INVITE", 4, S::sdp(g729)), S::expect(100), S::expect(200), S::request("ACK", 4),
+          S::request("BYE", 5), S::expect(200)});
+    const auto audioPort = [&](int did) {
+        const Sdp sdp = agent->remoteSdp(did);
+        const char* port = sdp ? sdp_message_m_port_get(sdp.get(), 0) : nullptr;
+        return std::string(port ? port : "none");
+    };
+    const Event invite = next(kCallInvite);
+    answer(invite, 200);
+    next(kCallAck);
+
+    const Event refused = next(kCallReinvite);
+    EXPECT_EQ(audioPort(invite.did), "4002");
+    answer(refused, 488);
+    EXPECT_EQ(audioPort(invite.did), "4000");
+    answer(next(kCallReinvite), 200);
+    next(kCallAck);
+    EXPECT_EQ(audioPort(invite.did), "4000");
+
+    answer(next(kCallReinvite), 200);
+    next(kCallAck);
+    EXPECT_EQ(audioPort(invite.did), "4002");
+    ending(kCallClosed, invite.cid);
+    EXPECT_TRUE(playedThrough());
+}
+
 TEST_F(AgentWithSipp, HangsUpAnAnsweredCallOnlyAfterTheAck)
 {
     play({S::request("INVITE", 1), S::expect(100), S::expect(200), S::request("ACK", 1), S::expect("BYE"),

@@ -77,7 +77,8 @@ public:
     int terminateCall(int cid);
     /// Returns the tid. The response is not reported.
     int sendInDialog(int did, const char* method, const Headers& headers);
-    /// The last description that the far end sent, or null.
+    /// The offer of a re-INVITE that awaits our final response; else the last description that the far end sent and
+    /// the dialog took, or null. A re-INVITE that we refuse leaves the dialog's description as it was.
     Sdp remoteSdp(int did);
 
 private:

@@ -92,8 +92,11 @@ int Calls::answer(int tid, Message response)
 
     const int status = response->status_code;
     call->deadline = kNever;
-    if (status >= kOk)
+    if (status >= kOk) {
         call->inviteTid = 0;
+        if (Sdp reoffer = std::exchange(call->reoffer, nullptr); reoffer && isSuccess(status))
+            call->remoteSdp = std::move(reoffer);
+    }
     if (isSuccess(status)) {
         call->phase = Phase::Answering;
         call->inviteCseq = cseqOf(*response);
@@ -142,7 +145,7 @@ int Calls::sendInDialog(int did, const char* method, const Headers& headers)
 Sdp Calls::remoteSdp(int did)
 {
     const Call* call = findByDid(did);
-    return call ? call->remoteSdp : nullptr;
+    return !call ? nullptr : call->reoffer ? call->reoffer : call->remoteSdp;
 }
 
 void Calls::onInvite(int tid, const osip_message& invite, const Endpoint& source)
@@ -358,7 +361,7 @@ void Calls::onReinvite(Call& call, int tid, const osip_message& invite, const En
     call.inviteTid = tid;
     call.deadline = Clock::now() + m_transactions.timeout();
     osip_dialog_update_route_set_as_uas(call.dialog.get(), const_cast<osip_message*>(&invite));
-    keepSdp(call.remoteSdp, invite);
+    call.reoffer = sdpOf(invite);
     m_transactions.respond(tid, kTrying);
     report(call, received(kCallReinvite, tid, invite, source));
 }

@@ -54,6 +54,7 @@ private:
         Endpoint peer;
         kelo::CHandle<osip_dialog_t, osip_dialog_free> dialog;
         Sdp remoteSdp;
+        Sdp reoffer; ///< of the re-INVITE that awaits our final response; the dialog takes it with our 2xx
         Message ack; ///< for the 2xx to our INVITE
         Endpoint ackDestination;
         bool ackSent = false;
