@@ -291,13 +291,9 @@ Calls::Call* Calls::findByDialog(const osip_message& message)
 
 Calls::Call* Calls::findByInvite(const osip_message& response)
 {
-    const std::string callId = callIdOf(response);
-    const std::string localTag = tagOf(*response.from);
-    const bool answersInvite = methodOf(response) == "INVITE";
-    return find([&](const Call& call) {
-        return answersInvite && call.ack && callId == call.dialog->call_id &&
-               localTag == view(call.dialog->local_tag) && cseqOf(response) == cseqOf(*call.ack);
-    });
+    const int cid = m_invitations.callOf(response);
+    Call* call = find([cid](const Call& entry) { return entry.cid == cid; });
+    return call && call->ack ? call : nullptr;
 }
 
 void Calls::onInviteReply(int cid, const Reply& reply)

@@ -83,17 +83,23 @@ Clock::time_point Invitations::nextTimer() const
 
 Invitations::Invitation* Invitations::find(const osip_message& response)
 {
+    const auto found = m_invitations.find(callOf(response));
+    return found == m_invitations.end() ? nullptr : &found->second;
+}
+
+int Invitations::callOf(const osip_message& response) const
+{
     if (methodOf(response) != "INVITE")
-        return nullptr;
+        return 0;
     const std::string callId = callIdOf(response);
     const std::string localTag = tagOf(*response.from);
     const int cseq = cseqOf(response);
-    for (auto& [cid, invitation] : m_invitations) {
+    for (const auto& [cid, invitation] : m_invitations) {
         const osip_message* invite = invitation.invite.get();
         if (invite && callIdOf(*invite) == callId && tagOf(*invite->from) == localTag && cseqOf(*invite) == cseq)
-            return &invitation;
+            return cid;
     }
-    return nullptr;
+    return 0;
 }
 
 bool Invitations::hangUp(Invitation& invitation, const osip_message& response)

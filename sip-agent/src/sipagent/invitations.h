@@ -26,6 +26,8 @@ public:
     void release(int cid, const std::string& remoteTag, Message ack, const Endpoint& ackDestination);
     /// A 2xx that no call takes as its own.
     void onAnswer(const osip_message& response);
+    /// The cid whose INVITE, held or ended, the response answers; 0 for none.
+    int callOf(const osip_message& response) const;
 
     void runTimers();
     Clock::time_point nextTimer() const;
