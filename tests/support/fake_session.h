@@ -42,11 +42,20 @@ public:
     std::shared_ptr<sdp_message> localSdp;
     std::shared_ptr<sdp_message> remoteSdp;
     StateCallback stateCallback;
+    RemoteSdpCallback remoteSdpCallback;
 
     void setState(STATE newState)
     {
         if (std::exchange(state, newState) != newState && stateCallback)
             stateCallback(state, this);
+    }
+
+    /// As a re-INVITE that the call takes.
+    void changeRemoteSdp(std::shared_ptr<sdp_message> sdp)
+    {
+        remoteSdp = sdp;
+        if (remoteSdpCallback)
+            remoteSdpCallback(sdp);
     }
 
     bool isActive() override { return state <= ACCEPTED; }
@@ -80,6 +89,8 @@ public:
         if (isActive())
             setState(CLOSED);
     }
+
+    void setRemoteSdpCallback(RemoteSdpCallback callback) override { remoteSdpCallback = std::move(callback); }
 
     void setStateCallback(StateCallback callback) override
     {

@@ -112,6 +112,12 @@ void BaseCall::setStateCallback(StateCallback callback)
         callback(m_state, this);
 }
 
+void BaseCall::setRemoteSdpCallback(RemoteSdpCallback callback)
+{
+    const std::lock_guard lock(m_mutex);
+    m_remoteSdpCallback = std::move(callback);
+}
+
 void BaseCall::ringing()
 {
     sip::Message response = m_outgoing ? nullptr : buildCallAnswer(m_transmitId, sip::kRinging);
@@ -264,43 +270,64 @@ void BaseCall::onInvite(const sip::Event& event)
         TRACE(Debug) << Trace::Value("request sdp message", sip::toText(*offer));
 }
 
+/// RFC 3264: a re-INVITE is refused as a new INVITE would be, and the call, its media and the descriptions agreed
+/// before stay as they were. One without an offer hears ours, and its ACK brings the answer.
 void BaseCall::onReinvite(const sip::Event& event)
 {
+    if (!event.request)
+        return;
+    if (const auto status = offerRefusal(*event.request)) {
+        refuseOffer(event.tid, *status);
+        return;
+    }
     resetTimeout();
     sip::Message response = buildCallAnswer(event.tid, sip::kOk);
     if (!response)
         return;
-    if (buildAnswerSdp(event.did, *response) != 0 && event.request && sip::sdpOf(*event.request)) {
-        sendCallAnswer(event.tid, sip::kNotAcceptableHere, nullptr);
+    const sip::Sdp offer = sip::sdpOf(*event.request);
+    if (offer && buildAnswerSdp(event.did, *response) != 0) {
+        refuseOffer(event.tid, sip::kNotAcceptableHere);
         return;
     }
+    if (!offer)
+        sip::setBody(*response, kSdpType, sdpOffer(m_user, getLocalIp()));
+    m_reoffered = !offer;
     stampSdp(*response);
-    keepSdp(m_remoteSdp, event.request.get());
     keepSdp(m_localSdp, response.get());
+    const bool changed = offer && keepRemoteSdp(offer);
     sendCallAnswer(event.tid, sip::kOk, std::move(response));
+    if (changed)
+        tellRemoteSdp(offer);
 }
 
-/// After a 2xx with our offer the ACK brings the answer; without one, or with one that takes neither of our laws, the
-/// media have nobody to talk to.
+/// After a 2xx with our offer the ACK brings the answer: to an INVITE without an offer, or to a re-INVITE without one.
 void BaseCall::onAck(const sip::Event& event)
 {
-    if (m_offersLate && !getRemoteSdp()) {
-        const sip::Sdp answer = event.request ? sip::sdpOf(*event.request) : nullptr;
+    const bool reoffered = m_reoffered.exchange(false);
+    if (reoffered || (m_offersLate && !getRemoteSdp())) {
+        const sip::Sdp answer = answerInAck(event);
         if (!answer) {
-            TRACE(Warn) << "ACK without an answer to our offer" << Trace::Value("CallId", m_callId.load());
             terminate();
             return;
         }
-        if (!answersOffer(*answer)) {
-            TRACE(Warn) << "ACK whose answer takes none of our offer" << Trace::Value("CallId", m_callId.load());
-            terminate();
-            return;
-        }
-        const std::lock_guard lock(m_mutex);
-        m_remoteSdp = answer;
+        // The first answer reaches the media with the call's acceptance.
+        if (keepRemoteSdp(answer) && reoffered)
+            tellRemoteSdp(answer);
     }
     TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
     setState(ACCEPTED);
+}
+
+/// Null, with a trace line, without an answer or with one that takes neither of our laws: the media would have nobody
+/// to talk to.
+sip::Sdp BaseCall::answerInAck(const sip::Event& ack)
+{
+    const sip::Sdp answer = ack.request ? sip::sdpOf(*ack.request) : nullptr;
+    if (!answer)
+        TRACE(Warn) << "ACK without an answer to our offer" << Trace::Value("CallId", m_callId.load());
+    else if (!answersOffer(*answer))
+        TRACE(Warn) << "ACK whose answer takes none of our offer" << Trace::Value("CallId", m_callId.load());
+    return answer && answersOffer(*answer) ? answer : nullptr;
 }
 
 void BaseCall::onFailure()
@@ -434,6 +461,23 @@ void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)
         const std::lock_guard lock(m_mutex);
         kept = std::move(sdp);
     }
+}
+
+bool BaseCall::keepRemoteSdp(const sip::Sdp& sdp)
+{
+    const std::lock_guard lock(m_mutex);
+    const bool changed = !m_remoteSdp || sip::toText(*m_remoteSdp) != sip::toText(*sdp);
+    m_remoteSdp = sdp;
+    return changed;
+}
+
+void BaseCall::tellRemoteSdp(const sip::Sdp& sdp)
+{
+    std::unique_lock lock(m_mutex);
+    const RemoteSdpCallback callback = m_remoteSdpCallback;
+    lock.unlock();
+    if (callback)
+        callback(sdp);
 }
 
 CallerInfo BaseCall::callerInfo()

@@ -50,6 +50,7 @@ public:
     sip::Sdp getLocalSdp() override;
     sip::Sdp getRemoteSdp() override;
     void setStateCallback(StateCallback callback) override;
+    void setRemoteSdpCallback(RemoteSdpCallback callback) override;
     void ringing() override;
     int sendAck() override;
     void requestKeyframe() override;
@@ -66,6 +67,7 @@ private:
     void onInvite(const sip::Event& event);
     void onReinvite(const sip::Event& event);
     void onAck(const sip::Event& event);
+    sip::Sdp answerInAck(const sip::Event& ack);
     void onFailure();
     void endWith(const char* reason, STATE state);
 
@@ -80,6 +82,9 @@ private:
     void keepSentSdp(const osip_message& response);
     void keepAnswerSdp(const sip::Event& event);
     void keepSdp(sip::Sdp& kept, const osip_message* message);
+    /// Whether it differs from the one before.
+    bool keepRemoteSdp(const sip::Sdp& sdp);
+    void tellRemoteSdp(const sip::Sdp& sdp);
     CallerInfo callerInfo();
 
     const bool m_outgoing;
@@ -94,6 +99,8 @@ private:
     std::atomic<bool> m_terminateRequested = false;
     /// The INVITE came without a body: our offer goes out with the 2xx, and the ACK brings the answer.
     std::atomic<bool> m_offersLate = false;
+    /// So did the latest re-INVITE, which has not had its ACK yet.
+    std::atomic<bool> m_reoffered = false;
 
     /// Held while the state changes and is told, so that the callback hears the states in order.
     std::recursive_mutex m_stateMutex;
@@ -102,6 +109,7 @@ private:
 
     std::mutex m_mutex; ///< guards all below; never held while the SIP handler is called
     CallerInfo m_callerInfo;
+    RemoteSdpCallback m_remoteSdpCallback;
     sip::Sdp m_remoteSdp;
     /// Of an outgoing call: the first description of each early dialog, by the far end's tag.
     std::map<std::string, sip::Sdp> m_earlySdps;

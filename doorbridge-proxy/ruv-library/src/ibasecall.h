@@ -25,6 +25,8 @@ public:
 
     /// Runs on the thread that changed the state (SipWorker, timehelper or the caller's), so it should only post.
     using StateCallback = std::function<void(STATE, IBaseCall*)>;
+    /// Runs on SipWorker, so it should only post.
+    using RemoteSdpCallback = std::function<void(std::shared_ptr<sdp_message>)>;
 
     virtual ~IBaseCall() = default;
 
@@ -60,6 +62,10 @@ public:
 
     /// Replaces the callback and calls the new one at once with the current state.
     virtual void setStateCallback(StateCallback callback) = 0;
+    /// Replaces the callback that hears each new description that the far end gives within the dialog: the offer of a
+    /// re-INVITE that the call takes, or the answer in the ACK to the offer that a re-INVITE without one heard. The
+    /// state does not change with it, and a held call is still the call.
+    virtual void setRemoteSdpCallback(RemoteSdpCallback callback) = 0;
     /// Sends 180 with the SDP answer; nothing for an outgoing call.
     virtual void ringing() = 0;
     virtual int sendAck() = 0;

@@ -117,7 +117,6 @@ private:
     /// Enters an incoming call; false once an unregistration has begun.
     bool admit(Call call);
     void handleInvite(const sip::Event& event);
-    void refuseOffer(int tid, int status);
     void learnLocalIp(const osip_message& invite);
     void announce(const Call& call);
     void findMelody(IBaseCall& call);

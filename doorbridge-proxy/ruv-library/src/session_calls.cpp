@@ -180,6 +180,7 @@ void Session::handleInvite(const sip::Event& event)
     TRACE(Debug) << "new invite";
     if (event.request)
         learnLocalIp(*event.request);
+    // Before anything rings: the caller learns what we take, and the user never picks up a call that cannot talk.
     if (const auto status =
             event.request && !isFloorCall(*event.request) ? offerRefusal(*event.request) : std::nullopt) {
         refuseOffer(event.tid, *status);
@@ -208,18 +209,6 @@ void Session::handleInvite(const sip::Event& event)
         announce(call);
     else
         TRACE(Warn) << "no event factory registered";
-}
-
-/// Before anything rings: the caller learns what we take, and the user never picks up a call that cannot talk.
-void Session::refuseOffer(int tid, int status)
-{
-    TRACE(Info) << "offer refused" << Trace::Value("status", status);
-    sip::Message response = buildCallAnswer(tid, status);
-    if (response && status == sip::kUnsupportedMediaType)
-        sip::addHeader(*response, "Accept", kSdpType);
-    if (response && status == sip::kNotAcceptableHere)
-        sip::addHeader(*response, "Warning", fmt::format("305 {} \"Incompatible media format\"", getLocalIp()));
-    sendCallAnswer(tid, status, std::move(response));
 }
 
 void Session::learnLocalIp(const osip_message& invite)

@@ -29,8 +29,10 @@ class CallWithSipp : public testing::Test {
 protected:
     ~CallWithSipp() override
     {
-        if (call)
+        if (call) {
             call->setStateCallback(nullptr);
+            call->setRemoteSdpCallback(nullptr);
+        }
     }
 
     void prepare(const std::vector<std::string>& steps)
@@ -75,6 +77,9 @@ private:
                 farEndPorts.push_back(port);
             });
         });
+        call->setRemoteSdpCallback([this](const sip::Sdp& sdp) {
+            dispatcher.post([this, port = audioPort(sdp)] { toldPorts.push_back(port); });
+        });
     }
 
     test::TempRoot m_root;
@@ -86,6 +91,8 @@ protected:
     std::vector<IBaseCall::STATE> states;
     /// The far end's audio port as each state was told, 0 while it has none.
     std::vector<int> farEndPorts;
+    /// The audio port of each description that the call told later.
+    std::vector<int> toldPorts;
 };
 
 TEST_F(CallWithSipp, RingsWithItsSdpAndAnswersReinvitesWithoutChangingState)
@@ -172,6 +179,53 @@ TEST_F(CallWithSipp, HangsUpWhenTheAckBringsNoAnswerToItsOffer)
         call->setStateCallback(nullptr);
         call.reset();
     }
+}
+
+// RFC 3264: a re-INVITE is refused as a new INVITE would be, and the call goes on with what it had agreed. One without
+// an offer hears ours, under the dialog's origin, and the answer in its ACK reaches the media, as a changed offer does.
+TEST_F(CallWithSipp, RefusesReinvitesAsInvitesAndOffersToOneWithoutAnOffer)
+{
+    const auto offer = [](int port) {
+        return S::sdp(fmt::format("v=0\no=door 1 2 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                  "m=audio {} RTP/AVP 0\n",
+                                  port));
+    };
+    const std::string g729 =
+        "v=0\no=door 1 2 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 18\n";
+    const std::string ourOffer = "o=josua 0 1 IN IP4 127.0.0.1.*m=audio 10500 RTP/AVP 0 8 101";
+    getCalled({S::request("INVITE", 1, S::sdp()),
+               S::expect(100),
+               S::expect(200),
+               S::request("ACK", 1),
+               S::request("INVITE", 2, S::sdp(g729)),
+               S::expect(100),
+               S::expect(488, "Warning: 305 127.0.0.1 "),
+               S::request("ACK", 2),
+               S::request("INVITE", 3, "Content-Type: text/plain\n\nhold"),
+               S::expect(100),
+               S::expect(415, "Accept: application/sdp"),
+               S::request("ACK", 3),
+               S::request("INVITE", 4),
+               S::expect(100),
+               S::expect(200, ourOffer),
+               S::request("ACK", 4, offer(4002)),
+               S::request("INVITE", 5),
+               S::expect(100),
+               S::expect(200, ourOffer),
+               S::request("ACK", 5, offer(4002)),
+               S::request("INVITE", 6, offer(4004)),
+               S::expect(100),
+               S::expect(200, "o=josua 0 2 IN IP4"),
+               S::request("ACK", 6),
+               S::request("BYE", 7),
+               S::expect(200)});
+    call->answer(200);
+
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::ACCEPTED, IBaseCall::CLOSED));
+    EXPECT_THAT(toldPorts, ElementsAre(4002, 4004));
+    EXPECT_EQ(audioPort(call->getRemoteSdp()), 4004);
+    EXPECT_TRUE(sipp->succeeds());
 }
 
 // RFC 3264: the panel's descriptions keep the dialog's first origin, the answer's or its own offer's, and count their

@@ -93,11 +93,13 @@ protected:
     std::vector<std::string> takeMediaCalls() { return std::exchange(factory.pipeline.calls, {}); }
 
     /// As an INVITE, a 200 or an ACK with a description does.
-    static void describeFarEnd(const FakeCall& call)
+    static void describeFarEnd(const FakeCall& call) { call->remoteSdp = description(); }
+
+    static std::shared_ptr<sdp_message> description()
     {
-        sdp_message_t* answer = nullptr;
-        sdp_message_init(&answer);
-        call->remoteSdp.reset(answer, sdp_message_free);
+        sdp_message_t* created = nullptr;
+        sdp_message_init(&created);
+        return {created, sdp_message_free};
     }
 
     void expectNextDoorCallRings()
@@ -386,6 +388,46 @@ TEST_F(CallControl, MediaTakeAnAnswerThatComesAfterTheCallCountedAsAccepted)
     media(Media::CAPS_DETECTION_TIMEOUT);
     EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
     EXPECT_EQ(factory.pipeline.remoteSdp, switching->remoteSdp);
+}
+
+// A phone's hold key and its resumption change the description within the call: the media follow each, and the call
+// goes on as it was, also on the display.
+TEST_F(CallControl, MediaFollowEachDescriptionThatTheFarEndGivesLaterInTheCall)
+{
+    start(ruv::call::state::Call{}, ruv::guidisplay::state::GuiDisplay{});
+    enter(session);
+    const std::function<FakeCall()> answered = [this] {
+        const auto call = ring();
+        post(incoming::AcceptCall{});
+        report(call, IBaseCall::ACCEPTED);
+        return call;
+    };
+    const std::function<FakeCall()> placed = [this] {
+        const auto call = place(DoorStationCall(5));
+        describeFarEnd(call);
+        report(call, IBaseCall::RINGING);
+        report(call, IBaseCall::ACCEPTED);
+        return call;
+    };
+    for (const auto& talk : {answered, placed}) {
+        const auto call = talk();
+        advance(1s);
+        const std::string shown = value(ruv::guidisplay::State);
+        ASSERT_FALSE(shown.empty());
+        takeMediaCalls();
+        forget();
+        for (int change = 0; change < 2; ++change) {
+            const auto changed = description();
+            call->changeRemoteSdp(changed);
+            dispatcher.run();
+            EXPECT_THAT(takeMediaCalls(), ElementsAre("start"));
+            EXPECT_EQ(factory.pipeline.remoteSdp, changed);
+        }
+        advance(1s);
+        EXPECT_EQ(value(ruv::guidisplay::State), shown);
+        EXPECT_EQ(count<incoming::Invite>() + count<incoming::Accepted>() + count<outgoing::Accepted>(), 0);
+        farEndCloses(call);
+    }
 }
 
 TEST_F(CallControl, MicrophoneStaysOffForACallThatEndsRightBehindItsAnswer)

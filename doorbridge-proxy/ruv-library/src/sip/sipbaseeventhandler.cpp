@@ -103,6 +103,11 @@ int SipBaseEventHandler::sendCallAnswer(int tid, int status, sip::Message answer
     return SipHandler::instance().sendCallAnswer(tid, status, std::move(answer));
 }
 
+int SipBaseEventHandler::refuseOffer(int tid, int status)
+{
+    return SipHandler::instance().refuseOffer(tid, status);
+}
+
 int SipBaseEventHandler::sendAck(int did)
 {
     return SipHandler::instance().sendAck(did);

@@ -47,6 +47,7 @@ protected:
     static sip::Message buildCallAnswer(int tid, int status);
     static int buildAnswerSdp(int did, osip_message& answer);
     static int sendCallAnswer(int tid, int status, sip::Message answer);
+    static int refuseOffer(int tid, int status);
     static int sendAck(int did);
     static int terminateCall(int cid, int did);
     static int answerSubscription(int tid, int status);

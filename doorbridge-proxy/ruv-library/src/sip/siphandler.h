@@ -62,6 +62,9 @@ public:
     int buildAnswerSdp(int did, osip_message& answer);
     /// Without a prepared answer a plain one is sent.
     int sendCallAnswer(int tid, int status, sip::Message answer);
+    /// Refuses an INVITE or a re-INVITE for its body, with the status of `offerRefusal`: a 415 names the type that we
+    /// take, a 488 says why.
+    int refuseOffer(int tid, int status);
     int sendAck(int did);
     /// Sends CANCEL, BYE or 603, as the call's state requires.
     int terminateCall(int cid, int did);

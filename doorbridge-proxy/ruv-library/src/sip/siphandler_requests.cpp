@@ -144,6 +144,17 @@ int SipHandler::sendCallAnswer(int tid, int status, sip::Message answer)
     return m_context->sendCallAnswer(tid, answer ? std::move(answer) : buildCallAnswer(tid, status));
 }
 
+int SipHandler::refuseOffer(int tid, int status)
+{
+    TRACE(Info) << "offer refused" << Trace::Value("status", status);
+    sip::Message response = buildCallAnswer(tid, status);
+    if (response && status == sip::kUnsupportedMediaType)
+        sip::addHeader(*response, "Accept", kSdpType);
+    if (response && status == sip::kNotAcceptableHere)
+        sip::addHeader(*response, "Warning", fmt::format("305 {} \"Incompatible media format\"", getLocalIp()));
+    return sendCallAnswer(tid, status, std::move(response));
+}
+
 int SipHandler::sendAck(int did)
 {
     return m_context->sendAck(did);

@@ -43,6 +43,13 @@ void CallMachine::startPipeline()
     m_thisCall.localEvent(pipeline::event::StartPipeline(m_call->getRemoteSdp()));
 }
 
+void CallMachine::followRemoteSdp()
+{
+    m_call->setRemoteSdpCallback([sender = m_thisCall.sender()](std::shared_ptr<sdp_message> sdp) {
+        sender.localEvent(pipeline::event::StartPipeline(std::move(sdp)));
+    });
+}
+
 void CallMachine::terminateCall()
 {
     if (m_call && m_call->isActive() && !std::exchange(m_terminated, true))
