@@ -214,7 +214,8 @@ void BaseCall::onCallEvent(const sip::Event& event)
         break;
     case sip::kCallAnswered:
         m_dialogId = event.did;
-        keepAnswerSdp(event);
+        if (!keepAnswerSdp(event))
+            return hangUpOnForeignAnswer();
         // A phone that picks up at once, or a gateway whose 180 was lost, answers without ringing first.
         if (m_state == CREATE)
             setState(RINGING);
@@ -330,6 +331,16 @@ sip::Sdp BaseCall::answerInAck(const sip::Event& ack)
     return answer && answersOffer(*answer) ? answer : nullptr;
 }
 
+/// The far end has picked up, but nobody would hear anything. The call ends as one that nobody answers, and the
+/// media never learn that description.
+void BaseCall::hangUpOnForeignAnswer()
+{
+    TRACE(Warn) << "200 whose answer takes none of our offer" << Trace::Value("CallId", m_callId.load());
+    sendAck();
+    terminate();
+    finish(REJECTED);
+}
+
 void BaseCall::onFailure()
 {
     if (m_terminateRequested)
@@ -427,14 +438,15 @@ void BaseCall::keepSentSdp(const osip_message& response)
     m_sentSdp = sip::bodyOf(response).value_or("");
 }
 
-/// Until the call is answered, the far end is the first description that came from any early dialog, which plays the
-/// early media. A forking proxy passes on the responses of several early dialogs, told apart by the far end's To tag,
-/// and only the one that answers becomes the call: the description in its 2xx, or else the first one of its own dialog,
-/// replaces the early one. A 2xx that finds neither leaves the call with what it has.
-void BaseCall::keepAnswerSdp(const sip::Event& event)
+/// Until the call is answered, the far end is the first description that came from any early dialog and lets the call
+/// talk, which plays the early media. A forking proxy passes on the responses of several early dialogs, told apart by
+/// the far end's To tag, and only the one that answers becomes the call: the description in its 2xx, or else the first
+/// one of its own dialog, replaces the early one. A 2xx that finds neither leaves the call with what it has. False for
+/// a 2xx whose answer takes none of our offer, which the call keeps away from the media.
+bool BaseCall::keepAnswerSdp(const sip::Event& event)
 {
     if (!m_outgoing || !event.response)
-        return;
+        return true;
     const osip_message& response = *event.response;
     sip::Sdp sdp = sip::sdpOf(response);
     const std::string tag = response.to ? sip::tagOf(*response.to) : std::string();
@@ -442,17 +454,21 @@ void BaseCall::keepAnswerSdp(const sip::Event& event)
     const std::lock_guard lock(m_mutex);
     if (sip::isSuccess(response.status_code)) {
         const auto early = m_earlySdps.find(tag);
-        if (sdp)
-            m_remoteSdp = std::move(sdp);
-        else if (early != m_earlySdps.end())
-            m_remoteSdp = early->second;
-        return;
+        sip::Sdp answer = sdp ? std::move(sdp) : early != m_earlySdps.end() ? early->second : m_remoteSdp;
+        // Only early descriptions that take none of our offer are left to follow.
+        if (!answer && !m_earlySdps.empty())
+            answer = m_earlySdps.begin()->second;
+        if (answer && !answersOffer(*answer))
+            return false;
+        m_remoteSdp = std::move(answer);
+        return true;
     }
     if (!sdp)
-        return;
+        return true;
     m_earlySdps.try_emplace(tag, sdp);
-    if (!m_remoteSdp)
+    if (!m_remoteSdp && answersOffer(*sdp))
         m_remoteSdp = std::move(sdp);
+    return true;
 }
 
 void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)

@@ -68,6 +68,7 @@ private:
     void onReinvite(const sip::Event& event);
     void onAck(const sip::Event& event);
     sip::Sdp answerInAck(const sip::Event& ack);
+    void hangUpOnForeignAnswer();
     void onFailure();
     void endWith(const char* reason, STATE state);
 
@@ -80,7 +81,7 @@ private:
     void stampSdp(osip_message& message);
     bool repeatSentSdp(osip_message& response);
     void keepSentSdp(const osip_message& response);
-    void keepAnswerSdp(const sip::Event& event);
+    bool keepAnswerSdp(const sip::Event& event);
     void keepSdp(sip::Sdp& kept, const osip_message* message);
     /// Whether it differs from the one before.
     bool keepRemoteSdp(const sip::Sdp& sdp);
@@ -110,8 +111,9 @@ private:
     std::mutex m_mutex; ///< guards all below; never held while the SIP handler is called
     CallerInfo m_callerInfo;
     RemoteSdpCallback m_remoteSdpCallback;
+    /// What the media engine plays. Of an outgoing call, only an answer that lets the call talk.
     sip::Sdp m_remoteSdp;
-    /// Of an outgoing call: the first description of each early dialog, by the far end's tag.
+    /// Of an outgoing call: the first description of each early dialog, by the far end's tag, whatever it takes.
     std::map<std::string, sip::Sdp> m_earlySdps;
     sip::Sdp m_localSdp;
     /// Our description as it first went out, the answer to the caller's offer or our own offer, which every later

@@ -336,6 +336,42 @@ TEST_F(CallWithSipp, TakesTheAnswerOfTheDialogThatAnswersAndRingsBeforeAnAnswerT
     }
 }
 
+// Nobody would hear anything: the call ends as one that nobody answers, and its media never learn the answer.
+TEST_F(CallWithSipp, HangsUpAnAnswerThatTakesNoneOfItsOfferAsIfNobodyHadAnswered)
+{
+    const std::string g729 =
+        S::sdp("v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 18\n");
+    const struct {
+        const char* shape;
+        std::vector<std::string> responses;
+        std::vector<IBaseCall::STATE> states;
+    } cases[] = {
+        {"in the 200",
+         {S::reply(180), S::reply(200, g729)},
+         {IBaseCall::CREATE, IBaseCall::RINGING, IBaseCall::REJECTED}},
+        {"in a 200 without a 180", {S::reply(200, g729)}, {IBaseCall::CREATE, IBaseCall::REJECTED}},
+        {"in the 183 that a 200 without one follows",
+         {S::reply(183, g729), S::reply(200)},
+         {IBaseCall::CREATE, IBaseCall::RINGING, IBaseCall::REJECTED}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shape);
+        std::vector<std::string> steps{S::expect("INVITE")};
+        steps.insert(steps.end(), each.responses.begin(), each.responses.end());
+        steps.insert(steps.end(), {S::expect("ACK"), S::expect("BYE"), S::reply(200)});
+        states.clear();
+        farEndPorts.clear();
+        dial(steps);
+        ASSERT_TRUE(reaches(IBaseCall::REJECTED));
+        EXPECT_EQ(states, each.states);
+        EXPECT_THAT(farEndPorts, testing::Each(0));
+        EXPECT_TRUE(sipp->succeeds());
+        EXPECT_FALSE(call->getRemoteSdp());
+        call->setStateCallback(nullptr);
+        call.reset();
+    }
+}
+
 TEST_F(CallWithSipp, TellsARefusalFromItsOwnCancel)
 {
     dial({S::expect("INVITE"), S::reply(486), S::expect("ACK")});
