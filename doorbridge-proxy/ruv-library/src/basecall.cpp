@@ -25,11 +25,25 @@ std::shared_ptr<BaseCall> BaseCall::outgoing(std::string user, std::string from,
     return call;
 }
 
-std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, std::string user, Hooks hooks)
+std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, const CallerInfo& caller, std::string user,
+                                             Hooks hooks)
 {
     std::shared_ptr<BaseCall> call(new BaseCall(false, std::move(user), {}, {}, std::move(hooks)));
+    call->m_callerInfo = caller;
     call->onCallEvent(invite);
     return call;
+}
+
+CallerInfo BaseCall::callerOf(const sip::Event& invite)
+{
+    CallerInfo caller;
+    if (!invite.request || !invite.request->from)
+        return caller;
+    const std::string display(sip::view(invite.request->from->displayname));
+    TRACE(Debug) << "request" << Trace::Value("from_str", display);
+    if (!parseFrom(display, caller))
+        TRACE(Warn) << "failed to parse from line" << Trace::Value("event", &invite);
+    return caller;
 }
 
 BaseCall::BaseCall(bool outgoing, std::string user, std::string from, std::string to, Hooks hooks)
@@ -253,11 +267,8 @@ void BaseCall::onInvite(const sip::Event& event)
     follow(event.cid);
 
     if (event.request) {
-        const std::string display(sip::view(event.request->from->displayname));
-        TRACE(Debug) << "request" << Trace::Value("from_str", display);
-        if (const std::lock_guard lock(m_mutex); !parseFrom(display, m_callerInfo))
-            TRACE(Warn) << "failed to parse from line" << Trace::Value("event", &event);
-        // The session has refused a body that is not a description we can answer.
+        // The session has refused every body that we cannot answer, except that of a floor call, which nobody answers:
+        // its call is released unanswered.
         m_offersLate = !sip::bodyOf(*event.request);
         m_state = INVITE;
         setTimeout(kMaxTimeout);

@@ -26,9 +26,12 @@ public:
     /// Sends nothing before `dial`. `cameraId` is the gateway's, 0 for none.
     static std::shared_ptr<BaseCall> outgoing(std::string user, std::string from, std::string to, int cameraId,
                                               Hooks hooks);
-    /// On SipWorker, while the INVITE is being delivered. `user` names the panel in the offer that an INVITE without a
-    /// body hears, as in the panel's own calls.
-    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, std::string user, Hooks hooks);
+    /// On SipWorker, while the INVITE is being delivered. `caller` is `callerOf` the INVITE. `user` names the panel in
+    /// the offer that an INVITE or re-INVITE without a body hears, as in the panel's own calls.
+    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, const CallerInfo& caller, std::string user,
+                                              Hooks hooks);
+    /// Who calls, as the display name of the INVITE's From header says.
+    static CallerInfo callerOf(const sip::Event& invite);
 
     ~BaseCall() override;
 

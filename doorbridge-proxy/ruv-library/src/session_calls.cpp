@@ -27,14 +27,6 @@ constexpr auto kHomeStationReloadTime = 4s;
 /// For a door station with a camera, while no camera is known.
 constexpr int kDefaultGatewayCamera = 1;
 
-/// Nobody talks in a floor call, so its offer does not matter.
-bool isFloorCall(const osip_message& invite)
-{
-    CallerInfo caller;
-    return invite.from && parseFrom(std::string(sip::view(invite.from->displayname)), caller) &&
-           caller.callType == CALLER_FLOOR;
-}
-
 /// The entry with the lowest id that has the name, or null.
 template <class Map>
 const typename Map::value_type* findNamed(const Map& entries, const std::string& name)
@@ -181,13 +173,15 @@ void Session::handleInvite(const sip::Event& event)
     if (event.request)
         learnLocalIp(*event.request);
     // Before anything rings: the caller learns what we take, and the user never picks up a call that cannot talk.
+    // Nobody talks in a floor call, so its offer does not matter.
+    const CallerInfo caller = BaseCall::callerOf(event);
     if (const auto status =
-            event.request && !isFloorCall(*event.request) ? offerRefusal(*event.request) : std::nullopt) {
+            event.request && caller.callType != CALLER_FLOOR ? offerRefusal(*event.request) : std::nullopt) {
         refuseOffer(event.tid, *status);
         return;
     }
 
-    const Call call = BaseCall::incoming(event, m_user, callHooks());
+    const Call call = BaseCall::incoming(event, caller, m_user, callHooks());
     TRACE(Debug) << "call type" << Trace::Value("tmpEvent->getCallType()", call->getCallType());
     if (call->getCallType() == CALLER_FLOOR) {
         // There is nobody to talk to: releasing the call declines it.

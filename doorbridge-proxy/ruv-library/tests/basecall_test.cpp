@@ -53,7 +53,7 @@ protected:
         std::promise<std::shared_ptr<IBaseCall>> offered;
         SipBaseEventHandler listener;
         listener.registerForEvent({.type = sip::kCallInvite}, [&](const sip::Event& invite) {
-            offered.set_value(BaseCall::incoming(invite, "panel1", {}));
+            offered.set_value(BaseCall::incoming(invite, BaseCall::callerOf(invite), "panel1", {}));
         });
         sipp.emplace(m_root.path(), steps);
         auto future = offered.get_future();
