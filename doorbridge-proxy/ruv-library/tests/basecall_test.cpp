@@ -48,6 +48,17 @@ protected:
         ASSERT_GT(call->dial(), 0);
     }
 
+    /// Dials again, afresh, a far end that answers with `responses` and awaits the ACK and the BYE.
+    void dialAnswered(const std::vector<std::string>& responses)
+    {
+        std::vector<std::string> steps{S::expect("INVITE")};
+        steps.insert(steps.end(), responses.begin(), responses.end());
+        steps.insert(steps.end(), {S::expect("ACK"), S::expect("BYE"), S::reply(200)});
+        states.clear();
+        farEndPorts.clear();
+        dial(steps);
+    }
+
     void getCalled(const std::vector<std::string>& steps)
     {
         std::promise<std::shared_ptr<IBaseCall>> offered;
@@ -321,12 +332,7 @@ TEST_F(CallWithSipp, TakesTheAnswerOfTheDialogThatAnswersAndRingsBeforeAnAnswerT
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
-        std::vector<std::string> steps{S::expect("INVITE")};
-        steps.insert(steps.end(), each.responses.begin(), each.responses.end());
-        steps.insert(steps.end(), {S::expect("ACK"), S::expect("BYE"), S::reply(200)});
-        states.clear();
-        farEndPorts.clear();
-        dial(steps);
+        dialAnswered(each.responses);
         ASSERT_TRUE(reaches(IBaseCall::ACCEPTED));
         EXPECT_THAT(states, ElementsAre(IBaseCall::CREATE, IBaseCall::RINGING, IBaseCall::ACCEPTED));
         EXPECT_THAT(farEndPorts, ElementsAre(0, each.ringingPort, each.answeredPort));
@@ -356,12 +362,7 @@ TEST_F(CallWithSipp, HangsUpAnAnswerThatTakesNoneOfItsOfferAsIfNobodyHadAnswered
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
-        std::vector<std::string> steps{S::expect("INVITE")};
-        steps.insert(steps.end(), each.responses.begin(), each.responses.end());
-        steps.insert(steps.end(), {S::expect("ACK"), S::expect("BYE"), S::reply(200)});
-        states.clear();
-        farEndPorts.clear();
-        dial(steps);
+        dialAnswered(each.responses);
         ASSERT_TRUE(reaches(IBaseCall::REJECTED));
         EXPECT_EQ(states, each.states);
         EXPECT_THAT(farEndPorts, testing::Each(0));
