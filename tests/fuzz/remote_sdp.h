@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ipv4.h"
-#include "rtp/remote_audio.h"
+#include "sip/offer_answer.h"
 #include "sip/sdp.h"
 #include "sipagent/message.h"
 
@@ -13,8 +13,10 @@ inline std::optional<std::string> useRemoteSdp(const sip::Sdp& sdp)
     if (!sdp)
         return std::nullopt;
     sip::toText(*sdp);
-    ruv::readRemoteAudio(*sdp);
-    ruv::readRemoteVideo(*sdp);
+    const ruv::sdp::Description description = ruv::sdp::read(*sdp);
+    ruv::sdp::decide(description);
+    ruv::sdp::agreementOf(*sdp);
+    ruv::answersOffer(*sdp);
     return ruv::sdpAnswer(*sdp, kelo::kLoopbackAddress);
 }
 

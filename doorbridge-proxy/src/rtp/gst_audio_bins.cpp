@@ -18,7 +18,7 @@ constexpr const char* kCaptureCaps = "audio/x-raw,rate=48000,channels=2,format=(
 
 GstRxAudioBin::GstRxAudioBin()
 {
-    setup(*m_codec);
+    setup(*m_format);
 }
 
 GstRxAudioBin::~GstRxAudioBin()
@@ -27,14 +27,14 @@ GstRxAudioBin::~GstRxAudioBin()
     stop();
 }
 
-void GstRxAudioBin::setup(const ruv::AudioCodec& codec)
+void GstRxAudioBin::setup(const ruv::MediaFormat& format)
 {
     TRACE(Debug) << "Setup audio elements.";
-    m_codec = &codec;
+    m_format = &format;
     m_bin = gst::hold(gst_bin_new(kName));
-    m_depay = gst::hold(GstFactory::createElement(codec.depayloader, "a_rx_depay"));
+    m_depay = gst::hold(GstFactory::createElement(format.depayloader, "a_rx_depay"));
     m_queue = gst::hold(GstFactory::createElement("queue", "a_rx_q"));
-    m_decoder = gst::hold(GstFactory::createElement(codec.decoder, "a_rx_decoder"));
+    m_decoder = gst::hold(GstFactory::createElement(format.decoder, "a_rx_decoder"));
     m_resample = gst::hold(GstFactory::createElement("audioresample", "a_rx_resample"));
     m_sink = gst::hold(GstFactory::createElement("alsasink", "a_rx_sink"));
     m_created = m_bin && m_depay && m_queue && m_decoder && m_resample && m_sink;
@@ -55,12 +55,12 @@ void GstRxAudioBin::stop()
         TRACE(Error) << "Couldn't set rx audio bin to null state.";
 }
 
-void GstRxAudioBin::linkToPipeline(GstElement* pipeline, GstPad* srcPad, const ruv::AudioCodec& codec)
+void GstRxAudioBin::linkToPipeline(GstElement* pipeline, GstPad* srcPad, const ruv::MediaFormat& format)
 {
     m_linked = false;
-    if (&codec != m_codec) {
+    if (&format != m_format) {
         stop();
-        setup(codec);
+        setup(format);
     }
     if (!m_created)
         return;
@@ -89,10 +89,11 @@ void GstRxAudioBin::removeFromPipeline(GstElement* pipeline)
     stop();
     if (!gst_bin_remove(GST_BIN(pipeline), m_bin.get()))
         TRACE(Error) << "rx audio bin can't be removed from the pipeline.";
-    setup(*m_codec);
+    setup(*m_format);
 }
 
-GstTxAudioBin::GstTxAudioBin(const ruv::AudioCodec& codec) : m_codec(&codec)
+GstTxAudioBin::GstTxAudioBin(const ruv::MediaFormat& format, std::uint8_t payloadType)
+    : m_format(&format), m_payloadType(payloadType)
 {
     TRACE(Debug) << "Setup transmit audio elements.";
     m_bin = gst::hold(gst_bin_new(kName));
@@ -100,8 +101,8 @@ GstTxAudioBin::GstTxAudioBin(const ruv::AudioCodec& codec) : m_codec(&codec)
     m_volumeElement = gst::hold(GstFactory::createElement("volume", "a_tx_volume"));
     m_convert = gst::hold(GstFactory::createElement("audioconvert", "a_tx_convert"));
     m_resample = gst::hold(GstFactory::createElement("audioresample", "a_tx_resample"));
-    m_encoder = gst::hold(GstFactory::createElement(codec.encoder, "a_tx_encode"));
-    m_payloader = gst::hold(GstFactory::createElement(codec.payloader, "a_tx_pay"));
+    m_encoder = gst::hold(GstFactory::createElement(format.encoder, "a_tx_encode"));
+    m_payloader = gst::hold(GstFactory::createElement(format.payloader, "a_tx_pay"));
     m_created = m_bin && m_src && m_volumeElement && m_convert && m_resample && m_encoder && m_payloader;
     if (!m_created) {
         TRACE(Error) << "Not all transmit audio elements could be created.";
@@ -111,6 +112,7 @@ GstTxAudioBin::GstTxAudioBin(const ruv::AudioCodec& codec) : m_codec(&codec)
     gst_bin_add_many(GST_BIN(m_bin.get()), m_src.get(), m_volumeElement.get(), m_convert.get(), m_resample.get(),
                      m_encoder.get(), m_payloader.get(), nullptr);
     setVolume(1.0);
+    g_object_set(m_payloader.get(), "pt", static_cast<guint>(payloadType), nullptr);
     gst::exposePad(m_bin.get(), "src", m_payloader.get(), "src");
 }
 

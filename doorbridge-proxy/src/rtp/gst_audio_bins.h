@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rtp/audio_codec.h"
 #include "rtp/gst_handles.h"
+#include "sip/media_formats.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,14 +20,14 @@ public:
     bool isCreated() const { return m_created; }
     bool isLinked() const { return m_linked; }
 
-    /// `srcPad` brings `codec`, for which the bin is built anew if it was made for the other law.
-    void linkToPipeline(GstElement* pipeline, GstPad* srcPad, const ruv::AudioCodec& codec);
+    /// `srcPad` brings `format`, for which the bin is built anew if it was made for another.
+    void linkToPipeline(GstElement* pipeline, GstPad* srcPad, const ruv::MediaFormat& format);
 
     /// Also builds the bin anew, ready for the next stream. The pad that fed the bin must no longer pass packets on.
     void removeFromPipeline(GstElement* pipeline);
 
 private:
-    void setup(const ruv::AudioCodec& codec);
+    void setup(const ruv::MediaFormat& format);
     void stop();
 
     ruv::gst::Element m_bin;
@@ -36,7 +36,7 @@ private:
     ruv::gst::Element m_decoder;
     ruv::gst::Element m_resample;
     ruv::gst::Element m_sink;
-    const ruv::AudioCodec* m_codec = &ruv::kPcmu;
+    const ruv::MediaFormat* m_format = &ruv::kPcmu;
     bool m_linked = false;
     bool m_created = false;
 };
@@ -46,11 +46,13 @@ class GstTxAudioBin {
 public:
     static constexpr const char* kName = "GstAudioTxBin";
 
-    explicit GstTxAudioBin(const ruv::AudioCodec& codec);
+    /// Sends `format` under `payloadType`.
+    GstTxAudioBin(const ruv::MediaFormat& format, std::uint8_t payloadType);
     ~GstTxAudioBin();
 
     bool isCreated() const { return m_created; }
-    const ruv::AudioCodec& codec() const { return *m_codec; }
+    const ruv::MediaFormat& format() const { return *m_format; }
+    std::uint8_t payloadType() const { return m_payloadType; }
 
     /// False if the bin has not been linked and started.
     bool linkToPipeline(GstElement* pipeline, GstPad* sinkPad);
@@ -71,6 +73,7 @@ private:
     ruv::gst::Element m_resample;
     ruv::gst::Element m_encoder;
     ruv::gst::Element m_payloader;
-    const ruv::AudioCodec* m_codec;
+    const ruv::MediaFormat* m_format;
+    std::uint8_t m_payloadType;
     bool m_created = false;
 };

@@ -5,7 +5,7 @@
 #include "rtp/gst_factory.h"
 #include "rtp/gst_gain_control.h"
 #include "rtp/gst_video_bin.h"
-#include "rtp/remote_audio.h"
+#include "sip/offer_answer.h"
 #include "uniquefd.h"
 #include "utility.h"
 
@@ -24,10 +24,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kName = "GstPipeline";
-constexpr const char* kVideoCaps =
-    "application/x-rtp, media=(string)video, clock-rate=(int)90000, encoding-name=(string)H264";
+constexpr const char* kVideoCaps = kH264.caps;
 constexpr const char* kAudioCaps = kPcmu.caps;
-constexpr guint kVideoPayloadType = 103;
 
 constexpr std::chrono::nanoseconds kVideoTimeout = 3s;
 constexpr std::chrono::milliseconds kLatency = 100ms;
@@ -71,10 +69,18 @@ std::optional<std::uint32_t> parseSsrc(const std::string& padName)
     return ssrc;
 }
 
-const AudioCodec* audioCodecOf(const std::string& padName)
+std::optional<unsigned> payloadTypeOf(const std::string& padName)
 {
-    const auto payloadType = kelo::Utility::parseNumber<unsigned>(padField(padName, 5));
-    return payloadType ? findAudioCodec(*payloadType) : nullptr;
+    return kelo::Utility::parseNumber<unsigned>(padField(padName, 5));
+}
+
+/// The first agreed audio format, or µ-law while none is agreed, for which nothing is sent.
+std::pair<const MediaFormat*, std::uint8_t> sentFormatOf(const AgreedFormats& agreed)
+{
+    const MediaFormat* first = agreed.first();
+    if (first && first->kind == MediaFormat::Kind::Audio)
+        return {first, agreed.payloadTypes[0]};
+    return {&kPcmu, kPcmu.payloadType};
 }
 
 /// The fixed header of an RTP packet. What is not one, and a report that shares the RTP port, has none here: the RTP
@@ -104,6 +110,12 @@ GstPipeline::GstPipeline(const RtpPorts& ports)
     : m_ports(ports), m_gainControl(std::make_unique<audio::GstGainControl>())
 {
     TRACE(Debug) << "Create GstPipeline.";
+    const MediaAgreement unset = MediaAgreement::at(0, "");
+    m_formats[kVideoSession] = unset.video.formats;
+    m_formats[kAudioSession] = unset.audio.formats;
+    m_plays[kVideoSession] = unset.video.plays;
+    m_plays[kAudioSession] = unset.audio.plays;
+    m_sendsAudio = unset.audio.sends;
 }
 
 GstPipeline::~GstPipeline()
@@ -185,6 +197,7 @@ IGstPipeline::GstInitStates GstPipeline::setupUdpSources()
 
 /// A packet of a payload type that the call has not agreed on would make the RTP bin add a stream for it, and could
 /// reach a decoder that cannot read it: a key pressed at the door, comfort noise, a stray packet of another format.
+/// Nothing is played of a stream that the far end only receives, or holds.
 void GstPipeline::filterPayloadTypes()
 {
     const auto add = [this](PortIndex port, GstPadProbeCallback filter) {
@@ -203,7 +216,7 @@ GstPadProbeReturn GstPipeline::admitPacket(GstPad*, GstPadProbeInfo* info, gpoin
     const auto header = rtpHeaderOf(buffer);
     if (!header)
         return GST_PAD_PROBE_OK;
-    if (!pipeline->isAgreed(session, header->payloadType))
+    if (!pipeline->m_plays[session] || !pipeline->isAgreed(session, header->payloadType))
         return GST_PAD_PROBE_DROP;
     if (session == kVideoSession)
         pipeline->noteOwnVideo(buffer, header->ssrc);
@@ -222,22 +235,25 @@ void GstPipeline::noteOwnVideo(GstBuffer* buffer, std::uint32_t ssrc)
     m_ownVideoSsrcs.push_back(ssrc);
 }
 
-/// Any thread. The video comes as the answer names it, or as the far end has offered it.
+/// Any thread.
 bool GstPipeline::isAgreed(Session session, unsigned payloadType) const
 {
-    if (session == kVideoSession)
-        return payloadType == kVideoPayloadType || payloadType == m_videoPayloadType;
-    return m_audioCodecs.load().contains(payloadType);
+    return formatOf(session, payloadType) != nullptr;
+}
+
+/// Any thread. Null unless the payload type is agreed.
+const MediaFormat* GstPipeline::formatOf(Session session, unsigned payloadType) const
+{
+    return m_formats[session].load().find(payloadType);
 }
 
 /// On a streaming thread. Only agreed payload types come this far.
 GstCaps* GstPipeline::onRequestPtMap(guint session, guint payloadType) const
 {
     TRACE(Debug) << "PT MAP request!!" << Trace::Value("arg0", session) << Trace::Value("arg1", payloadType);
-    if (isAgreed(kVideoSession, payloadType))
-        return gst_caps_from_string(kVideoCaps);
-    const AudioCodec* codec = findAudioCodec(payloadType);
-    return codec ? gst_caps_from_string(codec->caps) : nullptr;
+    const MediaFormat* format =
+        session < kSessionCount ? formatOf(static_cast<Session>(session), payloadType) : nullptr;
+    return format ? gst_caps_from_string(format->caps) : nullptr;
 }
 
 GstPipeline::Socket GstPipeline::bindPort(unsigned port)
@@ -482,9 +498,10 @@ void GstPipeline::linkRxAudio(GstPad* pad)
     const gst::Lock linking = lockForLinking();
     if (!linking)
         return;
-    // Only the agreed laws come this far.
-    const AudioCodec* named = audioCodecOf(gst::nameOf(pad));
-    const AudioCodec& codec = named ? *named : kPcmu;
+    // Only the agreed formats come this far, but the agreement may have changed since.
+    const auto payloadType = payloadTypeOf(gst::nameOf(pad));
+    const MediaFormat* agreed = payloadType ? formatOf(kAudioSession, *payloadType) : nullptr;
+    const MediaFormat& codec = agreed && agreed->kind == MediaFormat::Kind::Audio ? *agreed : kPcmu;
 
     if (m_rxAudioBin) {
         postBusMessage(AUDIO_RELINK);
@@ -517,54 +534,62 @@ void GstPipeline::linkTxAudioToUdp(GstPad* pad)
         TRACE(Error) << "Receive transmit udp sink can't sync state with the pipeline";
 }
 
+/// A description that cannot be read changes nothing.
 void GstPipeline::start(std::shared_ptr<sdp_message> sdp)
 {
     if (!sdp)
         return;
     TRACE(Info) << "start pipeline.";
-    const RemoteAudio remote = readRemoteAudio(*sdp);
-    follow(remote.port, remote.address.value_or(m_remoteIPAddress), remote.codecs, readRemoteVideo(*sdp));
+    if (const auto agreed = sdp::agreementOf(*sdp))
+        follow(*agreed);
 }
 
 void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
 {
-    start(remoteAudioRecPort, remoteIPAddress, AudioCodecs{}, RemoteVideo{});
+    start(MediaAgreement::at(remoteAudioRecPort, remoteIPAddress));
 }
 
-void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress, AudioCodecs codecs,
-                        RemoteVideo video)
+void GstPipeline::start(const MediaAgreement& agreed)
 {
-    TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
-                << Trace::Value("remoteIPAddress", remoteIPAddress);
-    follow(remoteAudioRecPort, remoteIPAddress, codecs, video);
+    TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", agreed.audio.port)
+                << Trace::Value("remoteIPAddress", agreed.audio.addressText());
+    follow(agreed);
 }
 
-/// The latest description holds, also once the microphone sends. One without an address keeps the far end's.
-void GstPipeline::follow(int remoteAudioRecPort, std::string remoteIPAddress, AudioCodecs codecs, RemoteVideo video)
+/// The latest agreement holds, also once the microphone sends.
+void GstPipeline::follow(const MediaAgreement& agreed)
 {
-    m_remoteAudioRecPort = remoteAudioRecPort;
-    if (!remoteIPAddress.empty())
-        m_remoteIPAddress = std::move(remoteIPAddress);
-    m_audioCodecs = codecs;
-    nameFarEnd(video);
+    m_remoteAudioRecPort = agreed.audio.port;
+    if (std::string address = agreed.audio.addressText(); !address.empty())
+        m_remoteIPAddress = std::move(address);
+    m_remoteVideoPort = agreed.video.port;
+    if (std::string address = agreed.video.addressText(); !address.empty())
+        m_remoteVideoAddress = std::move(address);
+    m_formats[kVideoSession] = agreed.video.formats;
+    m_formats[kAudioSession] = agreed.audio.formats;
+    m_plays[kVideoSession] = agreed.video.plays;
+    m_plays[kAudioSession] = agreed.audio.plays;
+    TRACE(Debug) << "agreed" << Trace::Value("sendsAudio", agreed.audio.sends)
+                 << Trace::Value("playsAudio", agreed.audio.plays) << Trace::Value("playsVideo", agreed.video.plays);
+    m_sendsAudio = agreed.audio.sends && !agreed.audio.formats.empty();
+    nameFarEnd();
     moveMicrophone();
 }
 
 /// Where the call's own streams come from: the far end sends from where it receives. A stream from elsewhere still
 /// plays while they are silent.
-void GstPipeline::nameFarEnd(RemoteVideo video)
+void GstPipeline::nameFarEnd()
 {
-    TRACE(Debug) << "far end's video" << Trace::Value("remoteVideoPort", video.port)
-                 << Trace::Value("videoPayloadType", static_cast<unsigned>(video.payloadType));
-    m_videoPayloadType = video.payloadType;
-    const auto sourceAt = [this](int port) {
-        const auto address = port != 0 ? kelo::toSocketAddress(m_remoteIPAddress, port) : std::nullopt;
+    TRACE(Debug) << "far end's video" << Trace::Value("remoteVideoPort", m_remoteVideoPort)
+                 << Trace::Value("remoteVideoAddress", m_remoteVideoAddress);
+    const auto sourceAt = [](const std::string& host, int port) {
+        const auto address = port != 0 ? kelo::toSocketAddress(host, port) : std::nullopt;
         return address ? Source{address->sin_addr.s_addr, address->sin_port} : Source{};
     };
-    const Source ownVideo = sourceAt(video.port);
+    const Source ownVideo = sourceAt(m_remoteVideoAddress, m_remoteVideoPort);
     if (const std::lock_guard lock(m_ownVideoMutex); m_ownSources[kVideoSession].exchange(ownVideo) != ownVideo)
         m_ownVideoSsrcs.clear();
-    m_ownSources[kAudioSession] = sourceAt(m_remoteAudioRecPort);
+    m_ownSources[kAudioSession] = sourceAt(m_remoteIPAddress, m_remoteAudioRecPort);
 }
 
 void GstPipeline::accept()
@@ -585,6 +610,7 @@ void GstPipeline::accept()
 
     // The request also adds "send_rtp_src_1", for which `onPadAdded` runs before it returns.
     const gst::Pad sendPad(gst_element_request_pad_simple(m_rtpBin.get(), "send_rtp_sink_1"));
+    gateMicrophone(sendPad.get());
     linkTxAudio(sendPad.get());
 
     gst_element_sync_state_with_parent(m_audioRtcpUdpSink.get());
@@ -601,11 +627,23 @@ std::pair<int, int> GstPipeline::remotePorts() const
     return {port, reportPort};
 }
 
-/// A new transmit bin in the law that the call sends, on the RTP bin's send pad. Needs `m_mutex` and
+/// While the audio stream does not send, the microphone's packets stop at the RTP bin, and its reports go on. The
+/// transmit bin goes on too, so that sending begins again at once.
+void GstPipeline::gateMicrophone(GstPad* sendPad)
+{
+    const auto gate = [](GstPad*, GstPadProbeInfo*, gpointer self) {
+        return static_cast<GstPipeline*>(self)->m_sendsAudio ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+    };
+    gst_pad_add_probe(sendPad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      gate, this, nullptr);
+}
+
+/// A new transmit bin in the format that the call sends, on the RTP bin's send pad. Needs `m_mutex` and
 /// `lockForLinking`.
 void GstPipeline::linkTxAudio(GstPad* sendPad)
 {
-    m_txAudioBin = std::make_unique<GstTxAudioBin>(m_audioCodecs.load().sent());
+    const auto [format, payloadType] = sentFormatOf(m_formats[kAudioSession]);
+    m_txAudioBin = std::make_unique<GstTxAudioBin>(*format, payloadType);
     m_gainControl->setVolumeCallback(std::bind_front(&GstTxAudioBin::setVolume, m_txAudioBin.get()));
     reportStateChange(GstTxAudioBin::kName, GST_STATE_PAUSED, GST_STATE_PLAYING, AUDIO_PLAYING);
     if (!m_txAudioBin->isCreated()) {
@@ -619,8 +657,8 @@ void GstPipeline::linkTxAudio(GstPad* sendPad)
 }
 
 /// Once the call is accepted, the microphone goes where the latest description says, at once: the sinks may be aimed
-/// anew while they run. A change of the sent law replaces the transmit bin on the same send pad, so that the RTP bin
-/// sends it under the new payload type. Nothing moves once the pipeline is going down.
+/// anew while they run. A change of the sent format or of its payload type replaces the transmit bin on the same send
+/// pad, so that the RTP bin sends it under the new payload type. Nothing moves once the pipeline is going down.
 void GstPipeline::moveMicrophone()
 {
     const std::lock_guard lock(m_mutex);
@@ -630,12 +668,11 @@ void GstPipeline::moveMicrophone()
     if (!linking)
         return;
 
-    // The old bin goes first, so that nothing in its law reaches the new far end.
-    const AudioCodec& law = m_audioCodecs.load().sent();
-    const bool newLaw = &law != &m_txAudioBin->codec();
+    // The old bin goes first, so that nothing in its format reaches the new far end.
+    const auto [format, payloadType] = sentFormatOf(m_formats[kAudioSession]);
+    const bool newLaw = format != &m_txAudioBin->format() || payloadType != m_txAudioBin->payloadType();
     if (newLaw) {
-        TRACE(Info) << "send audio in another law."
-                    << Trace::Value("payloadType", static_cast<unsigned>(law.payloadType));
+        TRACE(Info) << "send audio in another law." << Trace::Value("payloadType", static_cast<unsigned>(payloadType));
         // The gain control must not reach the old bin while it goes, and the old bin lets go of the microphone first.
         m_gainControl->setVolumeCallback({});
         m_txAudioBin->removeFromPipeline(m_pipeline.get());

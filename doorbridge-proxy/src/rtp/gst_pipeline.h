@@ -5,8 +5,8 @@
 #include "rtp/guarded_callback.h"
 #include "rtp/igst_pipeline.h"
 #include "rtp/igst_video_bin.h"
-#include "rtp/remote_audio.h"
 #include "rtp/stream_choice.h"
+#include "sip/media_formats.h"
 
 #include <gio/gio.h>
 
@@ -24,7 +24,7 @@ class GstGainControl;
 }
 
 /// The media of one call, in this process: it receives H.264 and G.711 over RTP and, once accepted, sends G.711 back
-/// from the same ports. GStreamer must have been initialised.
+/// from the same ports, each as the call's latest agreement has it. GStreamer must have been initialised.
 ///
 /// gst_pipeline.cpp builds and links it; gst_pipeline_bus.cpp runs and ends it.
 class GstPipeline : public IGstPipeline {
@@ -36,9 +36,9 @@ public:
     void stop() override;
     void start(std::shared_ptr<sdp_message> sdp) override;
     void start(int remoteAudioRecPort, const std::string& remoteIPAddress) override;
-    /// The call plays each of `codecs` and, once accepted, sends the first. Its video comes as `video` says, from the
-    /// same address.
-    void start(int remoteAudioRecPort, const std::string& remoteIPAddress, AudioCodecs codecs, RemoteVideo video);
+    /// The call plays each agreed format of a stream that it plays and, once accepted, sends the first agreed audio
+    /// format while the audio stream sends. An address that the agreement leaves empty keeps the one before.
+    void start(const MediaAgreement& agreed);
     void accept() override;
     void setCallback(Callback callback) override { m_callback = std::move(callback); }
     /// Counts received audio only.
@@ -75,7 +75,7 @@ private:
     static GstPadProbeReturn admitPacket(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     bool isAgreed(Session session, unsigned payloadType) const;
     GstCaps* onRequestPtMap(guint session, guint payloadType) const;
-    void nameFarEnd(RemoteVideo video);
+    void nameFarEnd();
     bool isOwn(Session session, GstBuffer* buffer) const;
     void noteOwnVideo(GstBuffer* buffer, std::uint32_t ssrc);
     bool isAwaited(Session session, std::optional<std::uint32_t> ssrc);
@@ -91,7 +91,9 @@ private:
     void createVideoBin();
     void linkRxAudio(GstPad* pad);
     void linkTxAudioToUdp(GstPad* pad);
-    void follow(int remoteAudioRecPort, std::string remoteIPAddress, AudioCodecs codecs, RemoteVideo video);
+    void follow(const MediaAgreement& agreed);
+    const MediaFormat* formatOf(Session session, unsigned payloadType) const;
+    void gateMicrophone(GstPad* sendPad);
     std::pair<int, int> remotePorts() const;
     void linkTxAudio(GstPad* sendPad);
     void moveMicrophone();
@@ -120,10 +122,13 @@ private:
     const RtpPorts m_ports;
     GuardedCallback<EVENT> m_callback;
     std::unique_ptr<audio::GstGainControl> m_gainControl;
-    std::string m_remoteIPAddress;
+    std::string m_remoteIPAddress; ///< of the audio
     int m_remoteAudioRecPort = 0;
-    std::atomic<AudioCodecs> m_audioCodecs;
-    std::atomic<std::uint8_t> m_videoPayloadType = RemoteVideo::kNone; ///< what the far end gives H.264
+    std::string m_remoteVideoAddress;
+    int m_remoteVideoPort = 0;
+    std::array<std::atomic<AgreedFormats>, kSessionCount> m_formats;
+    std::array<std::atomic<bool>, kSessionCount> m_plays;
+    std::atomic<bool> m_sendsAudio = true;
     std::array<std::atomic<Source>, kSessionCount> m_ownSources;
     /// The SSRCs of the latest streams that have come from the own video source; emptied when that changes.
     static constexpr std::size_t kOwnVideoStreams = 4;

@@ -1,9 +1,7 @@
 #include "rtp/gst_pipeline_controller.h"
 
 #include "rtp/gst_pipeline.h"
-#include "rtp/remote_audio.h"
-
-#include <cstring>
+#include "sip/offer_answer.h"
 
 namespace ruv::pipeline {
 
@@ -48,14 +46,12 @@ public:
     void handleMessage(const PipelineMessage& message) override
     {
         traceReceived(message);
-        const auto& address = message.remoteIPAddress;
         switch (message.messageType) {
         case PipelineMessageType::Accept:
             m_pipeline->accept();
             break;
         case PipelineMessageType::Start:
-            m_pipeline->start(message.remoteAudioRecPort, std::string(address, strnlen(address, sizeof address)),
-                              message.audioCodecs, {message.remoteVideoPort, message.videoPayloadType});
+            m_pipeline->start(message.agreement);
             break;
         case PipelineMessageType::Stop:
             stop();
@@ -108,26 +104,20 @@ void GstPipelineController::start(std::shared_ptr<sdp_message> sdp)
     if (!sdp)
         return;
     TRACE(Info) << "start pipeline.";
-    const RemoteAudio remote = readRemoteAudio(*sdp);
-    sendStart(remote.port, remote.address.value_or(""), remote.codecs, readRemoteVideo(*sdp));
+    if (const auto agreed = sdp::agreementOf(*sdp))
+        sendStart(*agreed);
 }
 
 void GstPipelineController::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
                 << Trace::Value("remoteIPAddress", remoteIPAddress);
-    sendStart(remoteAudioRecPort, remoteIPAddress, AudioCodecs{}, RemoteVideo{});
+    sendStart(MediaAgreement::at(remoteAudioRecPort, remoteIPAddress));
 }
 
-void GstPipelineController::sendStart(int port, const std::string& address, AudioCodecs codecs, RemoteVideo video)
+void GstPipelineController::sendStart(const MediaAgreement& agreed)
 {
-    PipelineMessage message{.messageType = PipelineMessageType::Start,
-                            .remoteAudioRecPort = port,
-                            .audioCodecs = codecs,
-                            .videoPayloadType = video.payloadType,
-                            .remoteVideoPort = video.port};
-    address.copy(message.remoteIPAddress, sizeof message.remoteIPAddress);
-    send(message);
+    send({.messageType = PipelineMessageType::Start, .agreement = agreed});
 }
 
 void GstPipelineController::accept()

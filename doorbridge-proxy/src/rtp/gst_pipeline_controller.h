@@ -1,10 +1,9 @@
 #pragma once
 
-#include "rtp/audio_codec.h"
 #include "rtp/gst_controller.h"
 #include "rtp/guarded_callback.h"
 #include "rtp/igst_pipeline.h"
-#include "rtp/remote_audio.h"
+#include "sip/media_formats.h"
 
 namespace ruv {
 
@@ -16,15 +15,10 @@ enum class PipelineMessageType : std::int32_t { Accept = 1, Start, Stop, AddCaps
 
 struct PipelineMessage {
     PipelineMessageType messageType{};
-    IGstPipeline::EVENT event{};                        ///< for `Event`
-    std::int32_t remoteAudioRecPort = 0;                ///< for `Start`
-    char remoteIPAddress[16] = {};                      ///< for `Start`; not terminated when full
-    AudioCodecs audioCodecs{};                          ///< for `Start`
-    std::uint8_t videoPayloadType = RemoteVideo::kNone; ///< for `Start`: what the far end gives H.264
-    std::uint8_t unused = 0;
-    std::int32_t remoteVideoPort = 0; ///< for `Start`
+    IGstPipeline::EVENT event{}; ///< for `Event`
+    MediaAgreement agreement{};  ///< for `Start`
 };
-static_assert(sizeof(PipelineMessage) == 36);
+static_assert(sizeof(PipelineMessage) == 72);
 
 /// A `GstPipeline` in a child process. `init` only tells whether that could be forked; a pipeline that fails to start,
 /// and a child that dies or hangs while starting, are reported as `PIPELINE_ERROR`.
@@ -50,7 +44,7 @@ private:
     std::unique_ptr<GstClient> createClient(MessageQueue& sendQueue, MessageQueue& receiveQueue) override;
     void handleMessage(const PipelineMessage& message) override;
     void handleChildEnded() override;
-    void sendStart(int port, const std::string& address, AudioCodecs codecs, RemoteVideo video);
+    void sendStart(const MediaAgreement& agreed);
 
     const RtpPorts m_ports;
     GuardedCallback<EVENT> m_callback;

@@ -1,21 +1,22 @@
 #include "sip/sdp.h"
 
+#include "sip/offer_answer.h"
 #include "sipagent/headers.h"
+#include "tracing.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace ruv {
 
 namespace {
 
 constexpr std::size_t kMaxAnswerBytes = 4095;
-constexpr std::size_t kMaxPayloadListBytes = 127;
 
-constexpr const char* kPcmu = "a=rtpmap:0 PCMU/8000\r\n";
-constexpr const char* kPcma = "a=rtpmap:8 PCMA/8000\r\n";
+constexpr const char* kH264Parameters = "packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==";
+constexpr const char* kTelephoneEvent = "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n";
+constexpr const char* kTelephoneEventType = "101";
 
 /// The answer to one stream of an offer, and a shorter one if it is refused.
 struct StreamAnswer {
@@ -23,107 +24,122 @@ struct StreamAnswer {
     std::string shortText; ///< empty unless the stream is refused
 };
 
-std::string video()
-{
-    return fmt::format("m=video {} RTP/AVP 103\r\n"
-                       "a=rtpmap:103 H264/90000\r\n"
-                       "a=fmtp:103 packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==\r\n",
-                       kVideoPort);
-}
-
 std::string head(std::string_view user, std::string_view subject, std::string_view localIp)
 {
     return fmt::format("v=0\r\no={0} 0 0 IN IP4 {2}\r\ns={1}\r\nc=IN IP4 {2}\r\nt=0 0\r\n", user, subject, localIp);
 }
 
-/// Each followed by a space, as they fill the list's buffer.
-std::string spaced(const sdp_media_t& media, bool (*accepts)(std::string_view))
+/// The rtpmap lines of the formats, in the table's order, and H.264's parameters with it.
+std::string mappings(const AgreedFormats& formats)
 {
-    std::string payloads;
-    for (const std::string_view payload : sip::elements<char>(media.m_payloads)) {
-        if (accepts(payload))
-            payloads.append(payload).append(" ");
+    std::string lines;
+    for (const MediaFormat* known : kMediaFormats) {
+        for (std::size_t index = 0; index < AgreedFormats::kMax; ++index) {
+            const unsigned payloadType = formats.payloadTypes[index];
+            if (formats.find(payloadType) != known)
+                continue;
+            lines += fmt::format("a=rtpmap:{} {}/{}\r\n", payloadType, known->encoding, known->clockRate);
+            if (known == &kH264)
+                lines += fmt::format("a=fmtp:{} {}\r\n", payloadType, kH264Parameters);
+        }
     }
-    return payloads;
+    return lines;
 }
 
-bool isG711(std::string_view payload)
+std::string payloadTypes(const AgreedFormats& formats)
 {
-    return payload == "0" || payload == "8";
+    std::string list;
+    for (const std::uint8_t payloadType : formats.payloadTypes) {
+        if (payloadType != AgreedFormats::kNone)
+            list += fmt::format("{}{}", list.empty() ? "" : " ", payloadType);
+    }
+    return list;
 }
 
-/// A stream at port 0 is one that the far end declines, or holds back for later: it stays declined.
-bool isDeclined(const sdp_media_t& media)
+/// A stream that sends and receives says nothing of it.
+std::string directionLine(sdp::Direction direction)
 {
-    const std::string_view port = sip::view(media.m_port).substr(0, sip::view(media.m_port).find('/'));
-    unsigned number = 1;
-    const auto [end, fault] = std::from_chars(port.data(), port.data() + port.size(), number);
-    return fault == std::errc() && end == port.data() + port.size() && number == 0;
+    switch (direction) {
+    case sdp::Direction::SendOnly:
+        return "a=sendonly\r\n";
+    case sdp::Direction::RecvOnly:
+        return "a=recvonly\r\n";
+    case sdp::Direction::Inactive:
+        return "a=inactive\r\n";
+    default:
+        return "";
+    }
 }
 
-std::optional<std::string> audioAnswer(const sdp_media_t& media)
+/// In the offer's words, at the port of the media engine.
+std::string taken(const sdp::Stream& stream, const sdp::Choice& choice, int port)
 {
-    std::string payloads = spaced(media, isG711);
-    if (payloads.empty() || payloads.size() > kMaxPayloadListBytes)
-        return std::nullopt;
-    payloads.pop_back(); // An m= line ends with its last format.
-
-    const auto accepts = [&](char payload) { return payloads.find(payload) != std::string::npos; };
-    return fmt::format("m={} {} RTP/AVP {}\r\n{}{}", media.m_media, kAudioPort, payloads, accepts('0') ? kPcmu : "",
-                       accepts('8') ? kPcma : "");
+    return fmt::format("m={} {} {} {}\r\n{}{}", stream.media, port, stream.transport, payloadTypes(choice.formats),
+                       mappings(choice.formats), directionLine(choice.direction));
 }
 
 /// Port 0 refuses the stream. An m= line needs a format: those offered, or 0 where the offer named none. Where all of
 /// them would not fit, the first alone does.
-StreamAnswer refusal(const sdp_media_t& media)
+StreamAnswer refusal(const sdp::Stream& stream)
 {
-    std::string formats = spaced(media, [](std::string_view) { return true; });
+    std::string formats;
+    for (const sdp::Format& format : stream.formats)
+        formats.append(formats.empty() ? "" : " ").append(format.text);
     if (formats.empty())
-        formats = "0 ";
-    formats.pop_back();
+        formats = "0";
     const auto line = [&](std::string_view listed) {
-        return fmt::format("m={} 0 {} {}\r\n", sip::view(media.m_media), sip::view(media.m_proto), listed);
+        return fmt::format("m={} 0 {} {}\r\n", stream.media, stream.transport, listed);
     };
     return {line(formats), line(formats.substr(0, formats.find(' ')))};
 }
 
-/// Nothing if the stream cannot be taken and makes the whole offer fail.
-std::optional<StreamAnswer> mediaAnswer(const sdp_media_t& media)
+/// A call that talks, or one that only shows where the offer asks for no sound.
+bool isAnswerable(const sdp::Description& offer, const sdp::Decision& decision)
 {
-    const std::string_view name = sip::view(media.m_media);
-    const bool isAudio = sip::equalsIgnoringCase(name, "audio");
-    if (isDeclined(media) || (!isAudio && !sip::equalsIgnoringCase(name, "video")))
-        return refusal(media);
-    if (!isAudio)
-        return StreamAnswer{video(), {}};
-    if (auto answer = audioAnswer(media))
-        return StreamAnswer{std::move(*answer), {}};
-    return std::nullopt;
+    const bool asksForSound = std::ranges::any_of(offer.streams, [](const sdp::Stream& stream) {
+        return stream.port != 0 && sip::equalsIgnoringCase(stream.media, "audio");
+    });
+    return decision.audio || (decision.video && !asksForSound);
 }
 
-/// The m= blocks, or nothing if no stream is taken, if an audio stream has neither PCMU nor PCMA, or if the answer
-/// would not fit in `room` even with its refused lines at their shortest.
-std::optional<std::string> mediaAnswers(const sdp_message& offer, std::size_t room)
+/// The m= blocks, or nothing if the offer cannot be answered, or if the answer would not fit in `room` even with its
+/// refused lines at their shortest.
+std::optional<std::string> mediaAnswers(const sdp::Description& offer, std::size_t room)
 {
+    const sdp::Decision decision = sdp::decide(offer);
+    if (!isAnswerable(offer, decision))
+        return std::nullopt;
+
     std::vector<StreamAnswer> answers;
     std::size_t size = 0;
     std::size_t shortSize = 0;
-    for (const auto* media : sip::elements<sdp_media_t>(offer.m_medias)) {
-        auto answer = mediaAnswer(*media);
-        if (!answer)
-            return std::nullopt;
-        size += answer->text.size();
-        shortSize += answer->shortText.empty() ? answer->text.size() : answer->shortText.size();
-        answers.push_back(std::move(*answer));
+    for (std::size_t index = 0; index < offer.streams.size(); ++index) {
+        const sdp::Stream& stream = offer.streams[index];
+        const int port = index == decision.audio ? kAudioPort : kVideoPort;
+        StreamAnswer answer = index == decision.audio || index == decision.video
+                                  ? StreamAnswer{taken(stream, decision.streams[index], port), {}}
+                                  : refusal(stream);
+        size += answer.text.size();
+        shortSize += answer.shortText.empty() ? answer.text.size() : answer.shortText.size();
+        answers.push_back(std::move(answer));
     }
-    const bool takesAny = std::ranges::any_of(answers, [](const StreamAnswer& each) { return each.shortText.empty(); });
-    if (!takesAny || shortSize > room)
+    if (shortSize > room)
         return std::nullopt;
 
     std::string text;
     for (const StreamAnswer& answer : answers)
         text += size <= room || answer.shortText.empty() ? answer.text : answer.shortText;
     return text;
+}
+
+std::optional<std::string> answerTo(const sdp::Description& offer, const std::string& localIp)
+{
+    if (!offer.fault.empty())
+        return std::nullopt;
+    const std::string text = head("josua", "conversation", localIp);
+    const auto media =
+        text.size() <= kMaxAnswerBytes ? mediaAnswers(offer, kMaxAnswerBytes - text.size()) : std::nullopt;
+    return media ? std::optional(text + *media) : std::nullopt;
 }
 
 /// oSIP keeps no body that comes without its type, but its length tells.
@@ -137,41 +153,48 @@ bool announcesBody(const osip_message& message)
 
 std::string sdpOffer(const std::string& user, const std::string& localIp)
 {
+    // Every format of the table under the panel's own number, so that whatever an answer takes, it has offered.
+    AgreedFormats audio;
+    AgreedFormats video;
+    for (const MediaFormat* known : kMediaFormats)
+        (known->kind == MediaFormat::Kind::Audio ? audio : video).add(known->payloadType, *known);
     return head(user, "A conversation", localIp) +
-           fmt::format("m=audio {} RTP/AVP 0 8 101\r\n{}{}a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n{}",
-                       kAudioPort, kPcmu, kPcma, video());
+           fmt::format("m=audio {} RTP/AVP {} {}\r\n{}{}m=video {} RTP/AVP {}\r\n{}", kAudioPort, payloadTypes(audio),
+                       kTelephoneEventType, mappings(audio), kTelephoneEvent, kVideoPort, payloadTypes(video),
+                       mappings(video));
 }
 
 std::optional<std::string> sdpAnswer(const sdp_message& offer, const std::string& localIp)
 {
-    const std::string text = head("josua", "conversation", localIp);
-    const auto media =
-        text.size() <= kMaxAnswerBytes ? mediaAnswers(offer, kMaxAnswerBytes - text.size()) : std::nullopt;
-    return media ? std::optional(text + *media) : std::nullopt;
+    return answerTo(sdp::read(offer), localIp);
 }
 
-std::optional<int> offerRefusal(const osip_message& invite)
+std::optional<int> offerRefusal(const osip_message& request)
 {
-    if (!sip::bodyOf(invite) && !announcesBody(invite))
+    if (!sip::bodyOf(request) && !announcesBody(request))
         return std::nullopt;
-    if (!invite.content_type)
+    if (!request.content_type)
         return sip::kBadRequest;
-    if (!sip::isSdp(invite.content_type))
+    if (!sip::isSdp(request.content_type))
         return sip::kUnsupportedMediaType;
-    const sip::Sdp offer = sip::sdpOf(invite);
-    if (!offer)
+    const sip::Sdp offer = sip::sdpOf(request);
+    if (!offer) {
+        TRACE(Debug) << "description not read";
         return sip::kBadRequest;
+    }
+    const sdp::Description description = sdp::read(*offer);
+    if (!description.fault.empty()) {
+        TRACE(Debug) << "description not read" << Trace::Value("fault", description.fault);
+        return sip::kBadRequest;
+    }
     // The answer's length depends on the address that it names.
-    return sdpAnswer(*offer, "255.255.255.255") ? std::nullopt : std::optional<int>(sip::kNotAcceptableHere);
+    return answerTo(description, "255.255.255.255") ? std::nullopt : std::optional<int>(sip::kNotAcceptableHere);
 }
 
 bool answersOffer(const sdp_message& answer)
 {
-    for (const auto* media : sip::elements<sdp_media_t>(answer.m_medias)) {
-        if (sip::equalsIgnoringCase(sip::view(media->m_media), "audio"))
-            return !isDeclined(*media) && !spaced(*media, isG711).empty();
-    }
-    return false;
+    const sdp::Description description = sdp::read(answer);
+    return description.fault.empty() && sdp::decide(description).audio.has_value();
 }
 
 } // namespace ruv

@@ -17,18 +17,20 @@ inline constexpr int kVideoPort = 11500;
 
 inline constexpr const char* kSdpType = "application/sdp";
 
+/// Every format of `kMediaFormats` under the panel's own number, and telephone events.
 std::string sdpOffer(const std::string& user, const std::string& localIp);
 
-/// Every stream that the offer declines at port 0 stays declined. Nothing if an audio stream offers neither PCMU nor
-/// PCMA, if no stream is taken, or if the answer would be unreasonably long.
+/// Takes what `sdp::decide` takes, and declines every other stream at port 0; a stream that the offer declines stays
+/// declined. Nothing if the offer cannot be read, if it asks for sound and no audio stream is taken, if nothing is
+/// taken, or if the answer would be unreasonably long.
 std::optional<std::string> sdpAnswer(const sdp_message& offer, const std::string& localIp);
 
-/// The status with which an INVITE is refused for its body, before anything rings: 415 for another type than SDP, 400
-/// for a description that cannot be read, 488 for one that `sdpAnswer` cannot answer. Nothing for one that it can, and
-/// for an INVITE without a body, which leaves the offer to us.
-std::optional<int> offerRefusal(const osip_message& invite);
+/// The status with which a request is refused for its body, before anything changes: 415 for another type than SDP,
+/// 400 for a description that cannot be read, 488 for one that `sdpAnswer` cannot answer. Nothing for one that it can,
+/// and for a request without a body, which leaves the offer to us.
+std::optional<int> offerRefusal(const osip_message& request);
 
-/// Whether an answer to our offer lets the call talk: its audio takes PCMU or PCMA at a port.
+/// Whether an answer to our offer lets the call talk: `sdp::decide` takes an audio stream of it.
 bool answersOffer(const sdp_message& answer);
 
 } // namespace ruv

@@ -1,28 +1,27 @@
-// GCC 12 takes parts of its own <regex> for uninitialised when it optimises for the sanitizers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
+#include "sdp_grammar.h"
 #include "sip/sdp.h"
 #include "sip/sdp_versions.h"
 #include "support/text.h"
 
 #include "sipagent/message.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
-
-#include <map>
-#include <regex>
-#include <set>
-#include <sstream>
 
 namespace {
 
 using namespace ruv;
+using test::grammarFaults;
 using testing::IsEmpty;
 
-const std::string kVideo = "m=video 11500 RTP/AVP 103\r\na=rtpmap:103 H264/90000\r\n"
-                           "a=fmtp:103 packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==\r\n";
+std::string videoAt(int payloadType)
+{
+    return fmt::format("m=video 11500 RTP/AVP {0}\r\na=rtpmap:{0} H264/90000\r\n"
+                       "a=fmtp:{0} packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==\r\n",
+                       payloadType);
+}
+
+const std::string kVideo = videoAt(103);
 
 std::optional<std::string> answerTo(const std::string& media)
 {
@@ -30,76 +29,6 @@ std::optional<std::string> answerTo(const std::string& media)
     if (!offer)
         throw std::runtime_error("not an offer");
     return sdpAnswer(*offer, "10.0.0.2");
-}
-
-/// Where a description departs from the SDP grammar, read strictly: the lines of the session in their order, an m=
-/// line with at least one format and nothing after its last, and every dynamic RTP payload type named by an rtpmap
-/// before any other attribute of it.
-std::vector<std::string> grammarFaults(const std::string& text)
-{
-    static const std::regex kLine("([a-z])=(\\S(?:.*\\S)?)");
-    static const std::map<char, std::regex> kValues{
-        {'v', std::regex("0")},
-        {'o', std::regex("\\S+ \\d+ \\d+ IN IP4 \\d+\\.\\d+\\.\\d+\\.\\d+")},
-        {'s', std::regex(".+")},
-        {'c', std::regex("IN IP4 \\d+\\.\\d+\\.\\d+\\.\\d+")},
-        {'t', std::regex("\\d+ \\d+")},
-        {'m', std::regex("[a-zA-Z]+ \\d+(/\\d+)? [a-zA-Z0-9]+(/[a-zA-Z0-9]+)*( [!-~]+)+")},
-        {'a', std::regex("[!-9;-~]+(:.*)?")},
-    };
-    static const std::regex kPayloadAttribute("(rtpmap|fmtp):(\\d+) (.+)");
-    static const std::regex kRtpmap("[!-.0-~]+/\\d+(/\\d+)?");
-    constexpr std::string_view kSessionOrder = "vosct";
-
-    std::vector<std::string> faults;
-    if (!text.ends_with("\r\n"))
-        faults.emplace_back("does not end with CR LF");
-    std::size_t sessionLine = 0;
-    std::vector<std::string> formats; // of the current m= line
-    std::set<std::string> named;      // its payload types that have an rtpmap
-    bool isRtp = false;
-    for (std::size_t begin = 0, end = 0; begin < text.size(); begin = end + 2) {
-        end = std::min(text.find("\r\n", begin), text.size());
-        const std::string line = text.substr(begin, end - begin);
-        std::smatch parts;
-        if (line.find_first_of("\r\n") != std::string::npos || !std::regex_match(line, parts, kLine)) {
-            faults.push_back("not a line: '" + line + "'");
-            continue;
-        }
-        const char type = line[0];
-        const std::string value = parts[2];
-        if (const auto rule = kValues.find(type); rule == kValues.end() || !std::regex_match(value, rule->second))
-            faults.push_back("bad value: '" + line + "'");
-        if (formats.empty() && type != 'm' && type != 'a') {
-            if (sessionLine >= kSessionOrder.size() || kSessionOrder[sessionLine++] != type)
-                faults.push_back("out of order: '" + line + "'");
-        }
-        if (type == 'm') {
-            if (sessionLine < kSessionOrder.size())
-                faults.push_back("a session line is missing before '" + line + "'");
-            sessionLine = kSessionOrder.size();
-            std::istringstream words(value);
-            std::string media, port, proto, format;
-            words >> media >> port >> proto;
-            formats.clear();
-            while (words >> format)
-                formats.push_back(format);
-            named.clear();
-            isRtp = proto.starts_with("RTP/");
-        } else if (std::smatch attribute; type == 'a' && std::regex_match(value, attribute, kPayloadAttribute)) {
-            const std::string payload = attribute[2];
-            if (std::ranges::find(formats, payload) == formats.end())
-                faults.push_back("not a format of its stream: '" + line + "'");
-            if (attribute[1] == "rtpmap") {
-                named.insert(payload);
-                if (!std::regex_match(attribute[3].str(), kRtpmap))
-                    faults.push_back("no encoding and clock rate: '" + line + "'");
-            } else if (isRtp && std::stoi(payload) >= 96 && !named.contains(payload)) {
-                faults.push_back("dynamic payload type without a preceding rtpmap: '" + line + "'");
-            }
-        }
-    }
-    return faults;
 }
 
 TEST(Sdp, TheGrammarReaderFindsWhatStrictPeersRefuse)
@@ -135,7 +64,7 @@ TEST(Sdp, TheAnswerFollowsTheOfferStreamByStream)
 {
     const std::string head = "v=0\r\no=josua 0 0 IN IP4 10.0.0.2\r\ns=conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
     EXPECT_EQ(answerTo("m=video 1 RTP/AVP 96\r\nm=AUDIO 2 RTP/AVP 8 101 0\r\nm=application 3 udp x y\r\n"),
-              head + kVideo +
+              head + videoAt(96) +
                   "m=AUDIO 10500 RTP/AVP 8 0\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
                   "m=application 0 udp x y\r\n");
     EXPECT_EQ(answerTo("m=audio 2 RTP/AVP 18 0\r\n"), head + "m=audio 10500 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n");
@@ -167,7 +96,8 @@ TEST(Sdp, AStreamOfferedAtPort0StaysAtPort0)
               head + audio + "m=video 0 RTP/AVP 96\r\n");
     EXPECT_EQ(answerTo("m=video 0/2 RTP/AVP 96 97\r\nm=audio 2 RTP/AVP 0\r\n"),
               head + "m=video 0 RTP/AVP 96 97\r\n" + audio);
-    EXPECT_EQ(answerTo("m=audio 0 RTP/AVP 18\r\nm=video 4 RTP/AVP 96\r\n"), head + "m=audio 0 RTP/AVP 18\r\n" + kVideo);
+    EXPECT_EQ(answerTo("m=audio 0 RTP/AVP 18\r\nm=video 4 RTP/AVP 96\r\n"),
+              head + "m=audio 0 RTP/AVP 18\r\n" + videoAt(96));
 }
 
 // The answer holds what fits; a refused line needs only one format.
@@ -175,14 +105,16 @@ TEST(Sdp, ALongRefusedLineIsAnsweredWithItsFirstFormatWhereAllWouldNotFit)
 {
     const std::string head = "v=0\r\no=josua 0 0 IN IP4 10.0.0.2\r\ns=conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
     const std::string audio = "m=audio 10500 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
-    const std::string fits = "m=text 9 RTP/AVP" + test::repeated(" 98", 300) + "\r\n";
+    const std::string fits = "m=application 9 udp" + test::repeated(" formats-with-a-long-name", 100) + "\r\n";
     EXPECT_EQ(answerTo(fits + "m=audio 2 RTP/AVP 0\r\n"),
-              head + "m=text 0 RTP/AVP" + test::repeated(" 98", 300) + "\r\n" + audio);
+              head + "m=application 0 udp" + test::repeated(" formats-with-a-long-name", 100) + "\r\n" + audio);
 
-    const std::string tooLong = "m=application 9 udp" + test::repeated(" formats-with-a-long-name", 200) + "\r\n";
+    const std::string tooLong =
+        "m=application 9 udp" + test::repeated(" formats-with-a-name-too-long-for-all", 128) + "\r\n";
     const auto answer = answerTo("m=audio 2 RTP/AVP 0\r\n" + tooLong + "m=video 0 RTP/AVP 96\r\n");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, head + audio + "m=application 0 udp formats-with-a-long-name\r\nm=video 0 RTP/AVP 96\r\n");
+    EXPECT_EQ(*answer,
+              head + audio + "m=application 0 udp formats-with-a-name-too-long-for-all\r\nm=video 0 RTP/AVP 96\r\n");
     EXPECT_THAT(grammarFaults(*answer), IsEmpty());
 }
 
@@ -193,7 +125,7 @@ TEST(Sdp, ThereIsNoAnswerToForeignAudioToNothingTakenOrToEndlessOffers)
     EXPECT_FALSE(answerTo("m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 96\r\n"));
     EXPECT_FALSE(answerTo("m=application 9 udp x\r\n"));
     EXPECT_FALSE(answerTo(""));
-    EXPECT_FALSE(answerTo("m=audio 2 RTP/AVP" + test::repeated(" 0", 64) + "\r\n"));
+    EXPECT_FALSE(answerTo("m=audio 2 RTP/AVP" + test::repeated(" 0", 200) + "\r\n"));
     EXPECT_FALSE(answerTo(test::repeated("m=video 1 RTP/AVP 96\r\n", 40)));
 }
 
@@ -206,7 +138,10 @@ TEST(Sdp, AnAnswerToOurOfferMustTalkInALawOfIt)
         {"m=audio 2 RTP/AVP 8\r\n", true},
         {"m=video 4 RTP/AVP 103\r\nm=audio 2 RTP/AVP 18 0\r\n", true},
         {"m=audio 2 RTP/AVP 18\r\n", false},
-        {"m=audio 2 RTP/AVP 18\r\nm=audio 6 RTP/AVP 0\r\n", false},
+        {"m=audio 2 RTP/AVP 18\r\nm=audio 6 RTP/AVP 0\r\n", true},
+        {"m=audio 2 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n", true},
+        {"m=audio 2 RTP/SAVP 0\r\n", false},
+        {"m=audio 2 RTP/AVP 0\r\na=rtpmap:0 PCMU\r\n", false},
         {"m=audio 0 RTP/AVP 0\r\nm=video 4 RTP/AVP 103\r\n", false},
         {"m=audio 2 RTP/AVP 101\r\n", false},
         {"m=video 4 RTP/AVP 103\r\n", false},

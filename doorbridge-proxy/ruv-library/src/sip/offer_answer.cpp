@@ -1,0 +1,302 @@
+#include "sip/offer_answer.h"
+
+#include "sipagent/headers.h"
+#include "tracing.h"
+#include "utility.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+namespace ruv::sdp {
+
+namespace {
+
+using kelo::Utility;
+
+constexpr const char* kTransport = "RTP/AVP";
+constexpr unsigned kMaxPort = 65535;
+constexpr int kMaxPayloadType = 127;
+constexpr int kFirstDynamic = 96;
+/// More than any phone offers; a list of RTP formats cannot be longer without naming a payload type twice.
+constexpr std::size_t kMaxStreams = 16;
+constexpr std::size_t kMaxFormats = 128;
+
+std::string quoted(std::string_view text)
+{
+    return fmt::format("'{}'", text);
+}
+
+std::optional<Direction> directionOf(const osip_list_t& attributes)
+{
+    constexpr std::array<std::pair<const char*, Direction>, 4> kNames{{
+        {"sendrecv", Direction::SendRecv},
+        {"sendonly", Direction::SendOnly},
+        {"recvonly", Direction::RecvOnly},
+        {"inactive", Direction::Inactive},
+    }};
+    for (const auto* attribute : sip::elements<sdp_attribute_t>(attributes)) {
+        for (const auto& [name, direction] : kNames) {
+            if (sip::equalsIgnoringCase(sip::view(attribute->a_att_field), name))
+                return direction;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view addressOf(const sdp_connection_t* connection)
+{
+    return connection ? sip::view(connection->c_addr) : std::string_view();
+}
+
+bool isRtp(std::string_view transport)
+{
+    const std::string lower = Utility::lowerCase(std::string(transport));
+    return lower.starts_with("rtp/") || lower.find("/rtp/") != std::string::npos;
+}
+
+/// "<payload type> <encoding>/<clock rate>[/<parameters>]". Nothing unless it is one, with a clock rate above 0.
+std::optional<Format> parseRtpmap(std::string_view value)
+{
+    const std::size_t space = value.find(' ');
+    const auto payloadType = Utility::parseNumber<int>(value.substr(0, space));
+    if (space == std::string_view::npos || !payloadType || *payloadType > kMaxPayloadType)
+        return std::nullopt;
+    std::string_view mapping = value.substr(space + 1);
+    mapping.remove_prefix(std::min(mapping.find_first_not_of(' '), mapping.size()));
+    const std::size_t slash = mapping.find('/');
+    if (slash == 0 || slash == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rate = mapping.substr(slash + 1, mapping.find('/', slash + 1) - slash - 1);
+    const auto clockRate = Utility::parseNumber<unsigned>(rate);
+    if (!clockRate || *clockRate == 0)
+        return std::nullopt;
+    return Format{{}, *payloadType, mapping.substr(0, slash), *clockRate};
+}
+
+/// The fault of the stream, if it has one.
+std::optional<std::string> readFormats(const sdp_media_t& media, Stream& stream)
+{
+    const std::vector<char*> payloads = sip::elements<char>(media.m_payloads);
+    if (payloads.size() > kMaxFormats)
+        return fmt::format("a stream of more than {} formats", kMaxFormats);
+    const bool rtp = isRtp(stream.transport);
+    std::array<int, kMaxPayloadType + 1> listed{}; // the index of each payload type's format, plus one
+    for (const std::string_view text : payloads) {
+        Format format;
+        format.text = text;
+        if (rtp) {
+            const auto payloadType = Utility::parseNumber<int>(text);
+            if (!payloadType || *payloadType < 0 || *payloadType > kMaxPayloadType)
+                return "no RTP payload type: " + quoted(text);
+            if (listed[*payloadType] != 0)
+                continue;
+            // Only a plain number can be answered as it was offered.
+            if (std::to_string(*payloadType) == text)
+                format.payloadType = *payloadType;
+            listed[*payloadType] = static_cast<int>(stream.formats.size()) + 1;
+        }
+        stream.formats.push_back(format);
+    }
+
+    for (const auto* attribute : sip::elements<sdp_attribute_t>(media.a_attributes)) {
+        const std::string_view field = sip::view(attribute->a_att_field);
+        const bool isRtpmap = sip::equalsIgnoringCase(field, "rtpmap");
+        if (!isRtpmap && !sip::equalsIgnoringCase(field, "fmtp"))
+            continue;
+        const std::string_view value = sip::view(attribute->a_att_value);
+        if (value.empty())
+            return fmt::format("an {} line without a value", field);
+        if (!isRtpmap)
+            continue;
+        const std::optional<Format> mapped = parseRtpmap(value);
+        if (!mapped)
+            return "an rtpmap line without a payload type, an encoding and a clock rate: " + quoted(value);
+        // The first line of a format holds; one of a format that is not listed says nothing.
+        if (const int index = rtp ? listed[mapped->payloadType] : 0; index != 0) {
+            Format& format = stream.formats[index - 1];
+            if (format.encoding.empty()) {
+                format.encoding = mapped->encoding;
+                format.clockRate = mapped->clockRate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readStream(const sdp_media_t& media, std::string_view sessionAddress,
+                                      Direction sessionDirection, Stream& stream)
+{
+    stream.media = sip::view(media.m_media);
+    stream.transport = sip::view(media.m_proto);
+    const std::string_view port = sip::view(media.m_port);
+    const auto number = Utility::parseNumber<unsigned>(port);
+    if (!number || *number > kMaxPort)
+        return "no port: " + quoted(port);
+    stream.port = *number;
+
+    stream.address = sessionAddress;
+    for (const auto* connection : sip::elements<sdp_connection_t>(media.c_connections)) {
+        if (!addressOf(connection).empty()) {
+            stream.address = addressOf(connection);
+            break;
+        }
+    }
+    stream.direction = directionOf(media.a_attributes).value_or(sessionDirection);
+    return readFormats(media, stream);
+}
+
+/// The format of the table that an offered one is, if any. Without rtpmap, a static payload type is known by its
+/// number; a dynamic one only on a video stream that maps none of its dynamic types at all, and then it is H.264, as
+/// the gateway offers it.
+const MediaFormat* match(const Format& format, MediaFormat::Kind kind, bool mapsDynamicTypes)
+{
+    for (const MediaFormat* known : kMediaFormats) {
+        if (known->kind != kind)
+            continue;
+        if (!format.encoding.empty()) {
+            if (sip::equalsIgnoringCase(format.encoding, known->encoding) && format.clockRate == known->clockRate)
+                return known;
+        } else if (format.payloadType < kFirstDynamic) {
+            if (known->isStatic && known->payloadType == format.payloadType)
+                return known;
+        } else if (kind == MediaFormat::Kind::Video && !mapsDynamicTypes && known == &kH264) {
+            return known;
+        }
+    }
+    return nullptr;
+}
+
+/// One H.264 format is enough, and is all that the answer's fmtp line can describe.
+AgreedFormats take(const Stream& stream, MediaFormat::Kind kind)
+{
+    const std::size_t most = kind == MediaFormat::Kind::Video ? 1 : AgreedFormats::kMax;
+    const bool mapsDynamicTypes = std::ranges::any_of(stream.formats, [](const Format& format) {
+        return format.payloadType >= kFirstDynamic && !format.encoding.empty();
+    });
+    AgreedFormats taken;
+    std::size_t count = 0;
+    for (const Format& format : stream.formats) {
+        if (count == most || format.payloadType == Format::kNoPayloadType)
+            continue;
+        if (const MediaFormat* known = match(format, kind, mapsDynamicTypes))
+            count += taken.add(static_cast<std::uint8_t>(format.payloadType), *known) ? 1 : 0;
+    }
+    return taken;
+}
+
+std::optional<MediaFormat::Kind> kindOf(const Stream& stream)
+{
+    if (sip::equalsIgnoringCase(stream.media, "audio"))
+        return MediaFormat::Kind::Audio;
+    if (sip::equalsIgnoringCase(stream.media, "video"))
+        return MediaFormat::Kind::Video;
+    return std::nullopt;
+}
+
+/// RFC 3264: the answer to a stream that one side only sends is one that the other only receives.
+Direction mirrored(Direction direction)
+{
+    switch (direction) {
+    case Direction::SendOnly:
+        return Direction::RecvOnly;
+    case Direction::RecvOnly:
+        return Direction::SendOnly;
+    default:
+        return direction;
+    }
+}
+
+void agree(AgreedStream& agreed, const Stream& stream, const Choice& choice)
+{
+    agreed.port = static_cast<std::int32_t>(stream.port);
+    agreed.setAddress(stream.address);
+    agreed.formats = choice.formats;
+    agreed.sends = sends(choice.direction);
+    agreed.plays = plays(choice.direction);
+}
+
+} // namespace
+
+Description read(const sdp_message& sdp)
+{
+    Description description;
+    const auto medias = sip::elements<sdp_media_t>(sdp.m_medias);
+    if (medias.size() > kMaxStreams) {
+        description.fault = fmt::format("more than {} streams", kMaxStreams);
+        return description;
+    }
+    const std::string_view session = addressOf(sdp.c_connection);
+    const std::string_view sessionAddress = session.empty() ? sip::view(sdp.o_addr) : session;
+    const Direction sessionDirection = directionOf(sdp.a_attributes).value_or(Direction::SendRecv);
+    for (const auto* media : medias) {
+        Stream& stream = description.streams.emplace_back();
+        if (auto fault = readStream(*media, sessionAddress, sessionDirection, stream)) {
+            description.fault = std::move(*fault);
+            description.streams.clear();
+            break;
+        }
+    }
+    return description;
+}
+
+Decision decide(const Description& description)
+{
+    Decision decision;
+    for (const Stream& stream : description.streams) {
+        Choice& choice = decision.streams.emplace_back();
+        choice.direction = mirrored(stream.direction);
+        const std::optional<MediaFormat::Kind> kind = kindOf(stream);
+        if (!kind || stream.port == 0 || !sip::equalsIgnoringCase(stream.transport, kTransport))
+            continue;
+        std::optional<std::size_t>& used = *kind == MediaFormat::Kind::Audio ? decision.audio : decision.video;
+        if (used)
+            continue;
+        choice.formats = take(stream, *kind);
+        if (choice.isTaken())
+            used = decision.streams.size() - 1;
+    }
+    return decision;
+}
+
+bool sends(Direction panel)
+{
+    return panel == Direction::SendRecv || panel == Direction::SendOnly;
+}
+
+bool plays(Direction panel)
+{
+    return panel == Direction::SendRecv || panel == Direction::RecvOnly;
+}
+
+std::optional<MediaAgreement> agreementOf(const sdp_message& sdp)
+{
+    const Description description = read(sdp);
+    if (!description.fault.empty()) {
+        TRACE(Warn) << "description not read" << Trace::Value("fault", description.fault);
+        return std::nullopt;
+    }
+    const Decision decision = decide(description);
+    MediaAgreement agreed;
+    if (decision.audio)
+        agree(agreed.audio, description.streams[*decision.audio], decision.streams[*decision.audio]);
+    if (decision.video) {
+        const Stream& stream = description.streams[*decision.video];
+        agree(agreed.video, stream, decision.streams[*decision.video]);
+        agreed.video.sends = false; // the panel has no camera
+        // A gateway may send H.264 under the panel's own number, whatever the answer names, unless the stream gives
+        // that number to another format.
+        const bool mapsOwnNumberElsewhere = std::ranges::any_of(stream.formats, [](const Format& format) {
+            return format.payloadType == kH264.payloadType && !format.encoding.empty() &&
+                   !sip::equalsIgnoringCase(format.encoding, kH264.encoding);
+        });
+        if (!mapsOwnNumberElsewhere)
+            agreed.video.formats.add(kH264.payloadType, kH264);
+    }
+    if (decision.audio && agreed.audio.addressText().empty())
+        TRACE(Warn) << "No remote ip address.";
+    return agreed;
+}
+
+} // namespace ruv::sdp

@@ -1,0 +1,274 @@
+#include "sip/offer_answer.h"
+
+#include "sdp_grammar.h"
+#include "sip/sdp.h"
+#include "support/text.h"
+
+#include "sipagent/headers.h"
+#include "sipagent/message.h"
+#include "sipagent/osip.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+// Offers as phones, relays and the gateway make them, what the panel answers, and what its media engine then sends
+// and plays: both come from one decision.
+
+namespace {
+
+using namespace ruv;
+using testing::IsEmpty;
+
+const std::string kOfferHead = "v=0\r\no=door 1 1 IN IP4 10.0.0.1\r\ns=-\r\nc=IN IP4 10.0.0.5\r\nt=0 0\r\n";
+const std::string kAnswerHead =
+    "v=0\r\no=josua 0 0 IN IP4 10.0.0.2\r\ns=conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
+
+const std::string kPcmuAnswer = "m=audio 10500 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+
+std::string videoAnswer(int payloadType, const std::string& direction = "")
+{
+    return fmt::format("m=video 11500 RTP/AVP {0}\r\na=rtpmap:{0} H264/90000\r\n"
+                       "a=fmtp:{0} packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==\r\n{1}",
+                       payloadType, direction);
+}
+
+std::string describe(const AgreedStream& stream)
+{
+    if (stream.formats.empty())
+        return "none";
+    std::string text = fmt::format("{}:{}", stream.addressText(), stream.port);
+    for (std::size_t index = 0; index < AgreedFormats::kMax; ++index) {
+        if (const unsigned payloadType = stream.formats.payloadTypes[index]; payloadType != AgreedFormats::kNone)
+            text += fmt::format(" {}={}", payloadType, stream.formats.find(payloadType)->encoding);
+    }
+    return text + (stream.sends ? " sends" : "") + (stream.plays ? " plays" : "");
+}
+
+/// What the media engine sends and plays, in one line.
+std::string mediaOf(const sdp_message& sdp)
+{
+    const std::optional<MediaAgreement> agreed = sdp::agreementOf(sdp);
+    return agreed ? "audio " + describe(agreed->audio) + ", video " + describe(agreed->video) : "unreadable";
+}
+
+struct Line {
+    std::string transport;
+    std::vector<std::string> formats;
+};
+
+std::vector<Line> mediaLines(const std::string& description)
+{
+    std::vector<Line> lines;
+    std::istringstream text(description);
+    for (std::string line; std::getline(text, line);) {
+        if (!line.starts_with("m="))
+            continue;
+        std::istringstream words(line.substr(0, line.find('\r')));
+        std::string media, port, format;
+        Line& read = lines.emplace_back();
+        words >> media >> port >> read.transport;
+        while (words >> format)
+            read.formats.push_back(format);
+    }
+    return lines;
+}
+
+/// RFC 3264: an answer has a line for each of the offer's, in its transport, and names none of the formats that the
+/// offer did not.
+std::vector<std::string> namedButNotOffered(const std::string& offer, const std::string& answer)
+{
+    const std::vector<Line> offered = mediaLines(offer);
+    const std::vector<Line> answered = mediaLines(answer);
+    if (offered.size() != answered.size())
+        return {"another number of streams"};
+    std::vector<std::string> faults;
+    for (std::size_t index = 0; index < offered.size(); ++index) {
+        if (answered[index].transport != offered[index].transport)
+            faults.push_back(answered[index].transport);
+        for (const std::string& format : answered[index].formats) {
+            if (std::ranges::find(offered[index].formats, format) == offered[index].formats.end())
+                faults.push_back(format);
+        }
+    }
+    return faults;
+}
+
+TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
+{
+    const struct {
+        const char* shape;
+        std::string offer;                 ///< what follows the head of the offer
+        std::optional<std::string> answer; ///< what follows the head of the answer; nothing is a 488
+        std::string media;
+    } cases[] = {
+        {"the gateway's offer",
+         "m=audio 4000 RTP/AVP 0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
+         "a=rtpmap:101 telephone-event/8000\r\nm=video 4002 RTP/AVP 103\r\na=rtpmap:103 H264/90000\r\n"
+         "a=fmtp:103 packetization-mode=1\r\n",
+         "m=audio 10500 RTP/AVP 0 8\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n" + videoAnswer(103),
+         "audio 10.0.0.5:4000 0=PCMU 8=PCMA sends plays, video 10.0.0.5:4002 103=H264 plays"},
+        {"SRTP alone", "m=audio 4000 RTP/SAVP 0\r\na=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:MTIzNDU2Nzg5MA==\r\n",
+         std::nullopt, "audio none, video none"},
+        {"SRTP beside RTP", "m=audio 4000 RTP/SAVP 0\r\nm=audio 4002 RTP/AVP 0\r\n",
+         "m=audio 0 RTP/SAVP 0\r\n" + kPcmuAnswer, "audio 10.0.0.5:4002 0=PCMU sends plays, video none"},
+        {"VP8 alone beside µ-law", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\na=rtpmap:96 VP8/90000\r\n",
+         kPcmuAnswer + "m=video 0 RTP/AVP 96\r\n", "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
+        {"H.264 under a type of its own beside VP8",
+         "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 97 96\r\na=rtpmap:97 VP8/90000\r\n"
+         "a=rtpmap:96 h264/90000\r\n",
+         kPcmuAnswer + videoAnswer(96),
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 96=H264 103=H264 plays"},
+        {"H.264 under the panel's own type for another format",
+         "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103 96\r\na=rtpmap:103 VP8/90000\r\n"
+         "a=rtpmap:96 H264/90000\r\n",
+         kPcmuAnswer + videoAnswer(96), "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 96=H264 plays"},
+        {"video without rtpmap", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96 97\r\n",
+         kPcmuAnswer + videoAnswer(96),
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 96=H264 103=H264 plays"},
+        {"µ-law under a dynamic type", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n",
+         "m=audio 10500 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n",
+         "audio 10.0.0.5:4000 96=PCMU sends plays, video none"},
+        {"names in lower case, and a rate that is not G.711's",
+         "m=audio 4000 RTP/AVP 98 97 0\r\na=rtpmap:98 PCMU/16000\r\na=rtpmap:97 pcma/8000\r\na=rtpmap:0 pcmu/8000\r\n",
+         "m=audio 10500 RTP/AVP 97 0\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:97 PCMA/8000\r\n",
+         "audio 10.0.0.5:4000 97=PCMA 0=PCMU sends plays, video none"},
+        {"a static type that rtpmap gives another format", "m=audio 4000 RTP/AVP 0 8\r\na=rtpmap:0 G729/8000\r\n",
+         "m=audio 10500 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n", "audio 10.0.0.5:4000 8=PCMA sends plays, video none"},
+        {"more formats than the media engine keeps",
+         "m=audio 4000 RTP/AVP 0 8 96 97 98\r\na=rtpmap:96 PCMU/8000\r\na=rtpmap:97 PCMA/8000\r\n"
+         "a=rtpmap:98 PCMU/8000\r\n",
+         "m=audio 10500 RTP/AVP 0 8 96 97\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:96 PCMU/8000\r\n"
+         "a=rtpmap:8 PCMA/8000\r\na=rtpmap:97 PCMA/8000\r\n",
+         "audio 10.0.0.5:4000 0=PCMU 8=PCMA 96=PCMU 97=PCMA sends plays, video none"},
+        {"a stream's own address", "m=audio 4000 RTP/AVP 0\r\nc=IN IP4 10.0.0.9\r\nm=video 4002 RTP/AVP 103\r\n",
+         kPcmuAnswer + videoAnswer(103), "audio 10.0.0.9:4000 0=PCMU sends plays, video 10.0.0.5:4002 103=H264 plays"},
+        {"hold", "m=audio 4000 RTP/AVP 0\r\na=sendonly\r\n", kPcmuAnswer + "a=recvonly\r\n",
+         "audio 10.0.0.5:4000 0=PCMU plays, video none"},
+        {"a far end that only listens", "m=audio 4000 RTP/AVP 0\r\na=recvonly\r\n", kPcmuAnswer + "a=sendonly\r\n",
+         "audio 10.0.0.5:4000 0=PCMU sends, video none"},
+        {"inactive", "m=audio 4000 RTP/AVP 0\r\na=inactive\r\n", kPcmuAnswer + "a=inactive\r\n",
+         "audio 10.0.0.5:4000 0=PCMU, video none"},
+        {"sendrecv said", "m=audio 4000 RTP/AVP 0\r\na=sendrecv\r\n", kPcmuAnswer,
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
+        {"hold of the whole session", "a=sendonly\r\nm=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n",
+         kPcmuAnswer + "a=recvonly\r\n" + videoAnswer(103, "a=recvonly\r\n"),
+         "audio 10.0.0.5:4000 0=PCMU plays, video 10.0.0.5:4002 103=H264 plays"},
+        {"a stream's own direction over the session's",
+         "a=inactive\r\nm=audio 4000 RTP/AVP 0\r\na=sendrecv\r\nm=video 4002 RTP/AVP 103\r\n",
+         kPcmuAnswer + videoAnswer(103, "a=inactive\r\n"),
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 103=H264"},
+        {"video at port 0", "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n",
+         kPcmuAnswer + "m=video 0 RTP/AVP 103\r\n", "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
+        {"video alone", "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n",
+         "m=audio 0 RTP/AVP 0\r\n" + videoAnswer(103), "audio none, video 10.0.0.5:4002 103=H264 plays"},
+        {"G.729 alone", "m=audio 4000 RTP/AVP 18\r\na=rtpmap:18 G729/8000\r\nm=video 4002 RTP/AVP 103\r\n",
+         std::nullopt, "audio none, video 10.0.0.5:4002 103=H264 plays"},
+        {"G.729 first", "m=audio 4000 RTP/AVP 18 0 101\r\n", kPcmuAnswer,
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
+        {"a second audio stream", "m=audio 4000 RTP/AVP 18\r\nm=audio 4002 RTP/AVP 8\r\nm=audio 4004 RTP/AVP 0\r\n",
+         "m=audio 0 RTP/AVP 18\r\nm=audio 10500 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\nm=audio 0 RTP/AVP 0\r\n",
+         "audio 10.0.0.5:4002 8=PCMA sends plays, video none"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shape);
+        const std::string offer = kOfferHead + each.offer;
+        const sip::Sdp parsed = sip::parseSdp(offer);
+        ASSERT_TRUE(parsed);
+        const std::optional<std::string> answer = sdpAnswer(*parsed, "10.0.0.2");
+        EXPECT_EQ(answer, each.answer ? std::optional(kAnswerHead + *each.answer) : std::nullopt);
+        EXPECT_EQ(mediaOf(*parsed), each.media);
+        if (answer) {
+            EXPECT_THAT(test::grammarFaults(*answer), IsEmpty());
+            EXPECT_THAT(namedButNotOffered(offer, *answer), IsEmpty());
+        }
+    }
+}
+
+// The panel's offer names every format of the media engine's table under the panel's own number.
+TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItsAudioAgrees)
+{
+    const struct {
+        const char* shape;
+        std::string answer;
+        bool talks;
+        std::string media;
+    } cases[] = {
+        {"µ-law", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", true,
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 103=H264 plays"},
+        {"H.264 under another type", "m=audio 4000 RTP/AVP 8\r\nm=video 4002 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n",
+         true, "audio 10.0.0.5:4000 8=PCMA sends plays, video 10.0.0.5:4002 96=H264 103=H264 plays"},
+        {"a far end that only sends", "m=audio 4000 RTP/AVP 0\r\na=sendonly\r\n", true,
+         "audio 10.0.0.5:4000 0=PCMU plays, video none"},
+        {"G.729 alone", "m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n", false,
+         "audio none, video 10.0.0.5:4002 103=H264 plays"},
+        {"every stream declined", "m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n", false, "audio none, video none"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shape);
+        const sip::Sdp answer = sip::parseSdp(kOfferHead + each.answer);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answersOffer(*answer), each.talks);
+        EXPECT_EQ(mediaOf(*answer), each.media);
+    }
+}
+
+sip::Message requestWith(const std::string& body, const std::string& type = kSdpType)
+{
+    [[maybe_unused]] static const int parserReady = parser_init();
+    const std::string text =
+        fmt::format("INVITE sip:panel@10.0.0.2 SIP/2.0\r\n"
+                    "Via: SIP/2.0/UDP 10.0.0.1:5060;branch=z9hG4bK1\r\n"
+                    "Max-Forwards: 70\r\nFrom: <sip:door@10.0.0.1>;tag=1\r\n"
+                    "To: <sip:panel@10.0.0.2>\r\nCall-ID: offer@10.0.0.1\r\nCSeq: 1 INVITE\r\n"
+                    "Contact: <sip:door@10.0.0.1>\r\nContent-Type: {}\r\nContent-Length: {}\r\n\r\n{}",
+                    type, body.size(), body);
+    sip::Message request = sip::parseDatagram(text, {"10.0.0.1", 5060});
+    if (!request)
+        throw std::runtime_error("not a request: " + text);
+    return request;
+}
+
+// Whatever a description holds, its reading stays linear and ends in an answer or a refusal.
+TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
+{
+    const std::string audio = "m=audio 4000 RTP/AVP 0\r\n";
+    const struct {
+        const char* shape;
+        std::string media;
+        int status;
+    } cases[] = {
+        {"many streams", audio + test::repeated("m=video 4002 RTP/AVP 103\r\n", 16), sip::kBadRequest},
+        {"a list of hundreds of formats", "m=audio 4000 RTP/AVP" + test::repeated(" 0", 200) + "\r\n",
+         sip::kBadRequest},
+        {"an rtpmap without a clock rate", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU\r\n", sip::kBadRequest},
+        {"a clock rate of 0", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/0\r\n", sip::kBadRequest},
+        {"an rtpmap of no payload type", audio + "a=rtpmap:x PCMU/8000\r\n", sip::kBadRequest},
+        {"a payload type above 127", "m=audio 4000 RTP/AVP 0 128\r\n", sip::kBadRequest},
+        {"a port above 65535", "m=audio 65536 RTP/AVP 0\r\n", sip::kBadRequest},
+        {"a port that is no number", "m=audio none RTP/AVP 0\r\n", sip::kBadRequest},
+        {"an rtpmap line without a value", audio + "a=rtpmap\r\n", sip::kBadRequest},
+        {"an fmtp line without a value", audio + "a=fmtp\r\n", sip::kBadRequest},
+        {"SRTP alone", "m=audio 4000 RTP/SAVP 0\r\n", sip::kNotAcceptableHere},
+        {"G.729 alone", "m=audio 4000 RTP/AVP 18\r\n", sip::kNotAcceptableHere},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shape);
+        const std::string offer = kOfferHead + each.media;
+        EXPECT_EQ(offerRefusal(*requestWith(offer)), each.status);
+        const sip::Sdp parsed = sip::parseSdp(offer);
+        ASSERT_TRUE(parsed);
+        EXPECT_FALSE(sdpAnswer(*parsed, "10.0.0.2"));
+        EXPECT_FALSE(answersOffer(*parsed));
+        if (each.status == sip::kBadRequest) {
+            EXPECT_EQ(mediaOf(*parsed), "unreadable");
+        }
+    }
+    EXPECT_EQ(offerRefusal(*requestWith(kOfferHead + audio + test::repeated("m=video 4002 RTP/AVP 103\r\n", 15))),
+              std::nullopt);
+    EXPECT_EQ(offerRefusal(*requestWith("hello", "text/plain")), sip::kUnsupportedMediaType);
+    EXPECT_EQ(offerRefusal(*requestWith("hello")), sip::kBadRequest);
+}
+
+} // namespace
