@@ -44,7 +44,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(In, Laws, kHosts, nameOf);
 
-// The answer names the offer's laws in its order: the panel plays either, and sends the first.
+// The answer names the offer's laws in its order, each under the offer's number: the panel plays either, and sends
+// the first.
 TEST_P(Laws, PlaysEachAgreedLawAndSendsTheFirst)
 {
     constexpr int kVoiceHz = 440;
@@ -57,6 +58,8 @@ TEST_P(Laws, PlaysEachAgreedLawAndSendsTheFirst)
         {"8 0", "mulawenc ! rtppcmupay", 8},
         {"0 8", "alawenc ! rtppcmapay", 0},
         {"0", "mulawenc ! rtppcmupay", 0},
+        {"96\r\na=rtpmap:96 PCMU/8000", "mulawenc ! rtppcmupay pt=96", 96},
+        {"18 97 8\r\na=rtpmap:97 pcmu/8000", "alawenc ! rtppcmapay", 97},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.offer);

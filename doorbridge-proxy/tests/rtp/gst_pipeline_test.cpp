@@ -101,6 +101,60 @@ TEST_P(AnyCall, MovesTheMicrophoneToALaterStartAndIntoItsLaw)
     hangUp();
 }
 
+/// Whether the port stops receiving, and stays quiet for a while.
+[[nodiscard]] bool fallsSilent(const test::UdpPort& port)
+{
+    using namespace std::chrono_literals;
+    auto last = std::chrono::steady_clock::now();
+    return test::eventually([&] {
+        while (port.receive())
+            last = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - last > 500ms;
+    });
+}
+
+// A phone's hold key: the far end only sends, or neither side does, and the call goes on. The audio goes to the
+// address of its own stream, not to the session's.
+TEST_P(AnyCall, KeepsTheMicrophoneBackWhileTheFarEndHoldsAndSpeaksAgainAfter)
+{
+    const test::UdpPort farEnd(kFarPort, "127.0.0.3");
+    const auto described = [](const std::string& direction) {
+        return test::makeSdp("c=IN IP4 127.0.0.2\r\n",
+                             fmt::format("m=audio {} RTP/AVP 0\r\nc=IN IP4 127.0.0.3\r\n{}", kFarPort, direction));
+    };
+    pipeline->start(described(""));
+    pipeline->accept();
+    EXPECT_EQ(farEnd.await().bytes[1] & 0x7F, 0);
+
+    for (const char* held : {"a=sendonly\r\n", "a=inactive\r\n"}) {
+        SCOPED_TRACE(held);
+        pipeline->start(described(held));
+        EXPECT_TRUE(fallsSilent(farEnd));
+        pipeline->start(described("a=sendrecv\r\n"));
+        EXPECT_EQ(farEnd.await().bytes[1] & 0x7F, 0);
+    }
+    EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
+    hangUp();
+}
+
+TEST_P(AnyCall, PlaysNothingOfAStreamThatTheFarEndOnlyReceivesOrHolds)
+{
+    const test::Ear ear = hardware.listen("calldevice");
+    const auto described = [](const std::string& direction) {
+        return test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\n" + direction);
+    };
+    say(440);
+    ASSERT_TRUE(ear.awaitTone(440));
+    for (const char* silent : {"a=recvonly\r\n", "a=inactive\r\n"}) {
+        SCOPED_TRACE(silent);
+        pipeline->start(described(silent));
+        EXPECT_TRUE(ear.awaitSilence());
+        pipeline->start(described(""));
+        EXPECT_TRUE(ear.awaitTone(440));
+    }
+    hangUp();
+}
+
 TEST_P(AnyCall, ChangesResolutionOnceTheDeviceIsFree)
 {
     show({Colour::Red});
