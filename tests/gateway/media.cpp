@@ -220,7 +220,7 @@ void Media::listen()
     while (const auto packet = m_audio.socket->receive()) {
         ++m_microphone.packets;
         m_microphone.sourcePort = packet->source.port;
-        m_microphone.latest = m_arrivals.emplace_back(Clock::now());
+        m_microphone.latest = m_arrivals.emplace_back(packet->arrival);
         if (packet->bytes.size() < kRtpHeaderBytes)
             continue;
         m_microphone.payloadType = packet->bytes[1] & 0x7F;

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sched.h>
+#include <sys/socket.h>
 
+#include <cstring>
 #include <future>
 
 namespace test::gateway {
@@ -35,6 +37,10 @@ sockaddr_in socketAddress(const Peer& peer)
 kelo::UniqueFd boundSocket(int type, const Peer& local)
 {
     kelo::UniqueFd fd(checked(socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0), "socket"));
+    if (type == SOCK_DGRAM) {
+        const int on = 1;
+        checked(setsockopt(fd.get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on)), "timestamp datagrams");
+    }
     const sockaddr_in address = socketAddress(local);
     checked(bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), "bind");
     return fd;
@@ -52,6 +58,22 @@ void awaitCarrier(const std::string& device)
         throw std::runtime_error("simulated gateway: no carrier on " + device);
 }
 
+/// The kernel stamps a datagram by the wall clock; the age that it gives is moved to the steady clock.
+std::chrono::steady_clock::time_point arrivalOf(msghdr& header)
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    for (cmsghdr* control = CMSG_FIRSTHDR(&header); control; control = CMSG_NXTHDR(&header, control)) {
+        if (control->cmsg_level != SOL_SOCKET || control->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec stamp{};
+        std::memcpy(&stamp, CMSG_DATA(control), sizeof(stamp));
+        const auto age = system_clock::now().time_since_epoch() - seconds(stamp.tv_sec) - nanoseconds(stamp.tv_nsec);
+        return now - std::max(duration_cast<steady_clock::duration>(age), steady_clock::duration::zero());
+    }
+    return now;
+}
+
 } // namespace
 
 UdpSocket::UdpSocket(const Peer& local) : m_fd(boundSocket(SOCK_DGRAM, local)) {}
@@ -65,15 +87,23 @@ void UdpSocket::send(std::string_view bytes, const Peer& destination) const
 std::optional<Datagram> UdpSocket::receive() const
 {
     char bytes[kMaxDatagramBytes];
+    iovec buffer{bytes, sizeof(bytes)};
     sockaddr_in source{};
-    socklen_t sourceSize = sizeof(source);
-    const ssize_t size = recvfrom(fd(), bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&source), &sourceSize);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr header{.msg_name = &source,
+                  .msg_namelen = sizeof(source),
+                  .msg_iov = &buffer,
+                  .msg_iovlen = 1,
+                  .msg_control = control,
+                  .msg_controllen = sizeof(control),
+                  .msg_flags = 0};
+    const ssize_t size = recvmsg(fd(), &header, 0);
     if (size < 0)
         return std::nullopt;
 
     char address[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &source.sin_addr, address, sizeof(address));
-    return Datagram{std::string(bytes, size), {address, ntohs(source.sin_port)}};
+    return Datagram{std::string(bytes, size), {address, ntohs(source.sin_port)}, arrivalOf(header)};
 }
 
 Network::Network()

@@ -2,6 +2,7 @@
 
 #include "uniquefd.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct Peer {
 struct Datagram {
     std::string bytes;
     Peer source;
+    /// When the kernel took it in, so that a busy gateway thread does not move it later.
+    std::chrono::steady_clock::time_point arrival;
 };
 
 /// Never blocks.

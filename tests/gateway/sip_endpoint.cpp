@@ -77,6 +77,7 @@ void SipEndpoint::send(const std::string& text)
     const Peer panel{kPanelAddress, kSipPort};
     if (auto message = SipMessage::parse(text)) {
         message->peer = panel;
+        message->time = Clock::now();
         if (!logAndPass(*message))
             return;
     }
@@ -103,6 +104,7 @@ void SipEndpoint::receive()
             continue;
         message->peer = datagram->source;
         message->fromPanel = true;
+        message->time = datagram->arrival;
         if (!logAndPass(*message))
             continue;
         if (message->status == 0)
@@ -158,7 +160,6 @@ void SipEndpoint::repeatWhile(std::string text, std::function<bool()> isNeeded, 
 
 bool SipEndpoint::logAndPass(SipMessage& message)
 {
-    message.time = Clock::now();
     message.repeated = !m_loggedHashes.insert(std::hash<std::string>{}(message.text)).second;
     m_log.push_back(message);
     return !m_faults.silent && !(m_faults.drop && m_faults.drop(message)) && !happens(m_faults.loss);

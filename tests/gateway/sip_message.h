@@ -33,8 +33,8 @@ struct SipMessage {
 
     Peer peer;
     bool fromPanel = false;
-    bool repeated = false; ///< the same datagram has been logged before
-    Clock::time_point time;
+    bool repeated = false;  ///< the same datagram has been logged before
+    Clock::time_point time; ///< when it was sent, or when it arrived
 };
 
 /// Where a session description wants its media; port 0 for what it lacks.
