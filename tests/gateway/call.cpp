@@ -19,14 +19,6 @@ std::string secondContactUri()
     return fmt::format("sip:second-contact@{}:{}", kGatewayAddress, kSipPort);
 }
 
-/// The same description with its audio in G.729 alone.
-std::string inG729(std::string sdp)
-{
-    constexpr std::string_view kProfile = " RTP/AVP ";
-    const std::size_t formats = sdp.find(kProfile, sdp.find("m=audio ")) + kProfile.size();
-    return sdp.replace(formats, sdp.find("m=video") - formats, "18\r\na=rtpmap:18 G729/8000\r\n");
-}
-
 } // namespace
 
 Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip, std::unique_ptr<Media> forked)
@@ -107,13 +99,15 @@ void Dialog::answer()
 {
     if (!m_progress.invite.fromPanel || m_progress.finalStatus != 0 || m_progress.end != CallProgress::None)
         return;
-    respondToInvite(200, contact(true));
+    const bool isForeign = m_answerShape == AnswerShape::ForeignAnswer;
+    respondToInvite(200, contact(true, {.g729Alone = isForeign}));
     if (m_answerShape == AnswerShape::ForkedBothAnswer)
         answerFromSecondContact();
     m_progress.answered = true;
     if (!m_showsPicture)
         startPicture();
-    m_media->startVoice();
+    if (!isForeign)
+        m_media->startVoice();
 }
 
 void Dialog::hangUp()
@@ -129,15 +123,23 @@ void Dialog::hangUp()
         sendCancel();
 }
 
-void Dialog::reinvite()
+void Dialog::reinvite(const std::optional<Content>& offer)
 {
-    m_progress.reinviteStatus = 0;
-    m_sip.request(requestText("INVITE", m_addressing, ++m_sequence, contact(true)), [this](const SipMessage& response) {
+    m_progress.reinviteResponse = {};
+    Content content = contact(true);
+    if (offer) {
+        content.type = offer->type;
+        content.body = offer->body;
+    }
+    const bool offersNothing = content.type.empty() && content.body.empty();
+    const auto onResponse = [this, offersNothing](const SipMessage& response) {
         if (response.status / 100 == 2)
-            acknowledge(response);
+            acknowledge(response,
+                        offersNothing ? Content{.type = "application/sdp", .body = m_media->sdp()} : Content{});
         if (response.status >= 200 && response.sequence == m_sequence)
-            m_progress.reinviteStatus = response.status;
-    });
+            m_progress.reinviteResponse = response;
+    };
+    m_sip.request(requestText("INVITE", m_addressing, ++m_sequence, content), onResponse);
 }
 
 void Dialog::closeMedia()
@@ -220,7 +222,7 @@ Content Dialog::lateAnswer() const
     if (m_offerShape == OfferShape::AnswerInAck)
         return {.type = "application/sdp", .body = m_media->sdp()};
     if (m_offerShape == OfferShape::ForeignAnswerInAck)
-        return {.type = "application/sdp", .body = inG729(m_media->sdp())};
+        return {.type = "application/sdp", .body = m_media->sdp({.g729Alone = true})};
     return {};
 }
 
@@ -263,10 +265,10 @@ void Dialog::end(CallProgress::End how)
     m_media->stop();
 }
 
-Content Dialog::contact(bool withSdp) const
+Content Dialog::contact(bool withSdp, Offering offering) const
 {
     const std::string header = fmt::format("Contact: <sip:gateway@{}:{}>\r\n", kGatewayAddress, kSipPort);
-    return withSdp ? Content{header, "application/sdp", m_media->sdp()} : Content{header};
+    return withSdp ? Content{header, "application/sdp", m_media->sdp(offering)} : Content{header};
 }
 
 Content Dialog::secondContact() const
@@ -324,9 +326,18 @@ void Call::hangUp() const
 int Call::reinvite(std::chrono::milliseconds patience) const
 {
     m_loop->locked([this] { m_dialog->reinvite(); });
-    const auto answered = [this] { return m_dialog->progress().reinviteStatus != 0; };
-    m_loop->await("an answer to the re-INVITE", answered, patience);
-    return progress().reinviteStatus;
+    return awaitReinviteResponse(patience).status;
+}
+
+SipMessage Call::reinvite(const Content& offer, std::chrono::milliseconds patience) const
+{
+    m_loop->locked([&] { m_dialog->reinvite(offer); });
+    return awaitReinviteResponse(patience);
+}
+
+std::string Call::sdp(Offering offering) const
+{
+    return m_loop->locked([&] { return m_dialog->media().sdp(offering); });
 }
 
 bool Call::hearsMicrophone(std::chrono::milliseconds patience) const
@@ -346,6 +357,14 @@ bool Call::microphoneFallsSilent(std::chrono::milliseconds patience) const
 Microphone Call::microphone() const
 {
     return m_loop->locked([this] { return m_dialog->media().microphone(); });
+}
+
+int Call::packetsBetween(Clock::time_point from, Clock::time_point to) const
+{
+    return m_loop->locked([&] {
+        const auto between = [&](Clock::time_point time) { return time > from && time < to; };
+        return static_cast<int>(std::ranges::count_if(m_dialog->media().arrivals(), between));
+    });
 }
 
 Microphone Call::forkedMicrophone() const
@@ -384,6 +403,13 @@ Media& Call::forkedMedia() const
     if (Media* forked = m_dialog->forkedMedia())
         return *forked;
     throw std::logic_error("simulated gateway: the call has no second contact");
+}
+
+SipMessage Call::awaitReinviteResponse(std::chrono::milliseconds patience) const
+{
+    const auto answered = [this] { return m_dialog->progress().reinviteResponse.status != 0; };
+    m_loop->await("an answer to the re-INVITE", answered, patience);
+    return progress().reinviteResponse;
 }
 
 void Call::awaitEnd(const char* what, CallProgress::End how, std::chrono::milliseconds patience) const

@@ -31,6 +31,8 @@ enum class AnswerShape {
     /// SDP and the 200 with SDP if it answers, and only once the panel's BYE or CANCEL has come, the second contact's
     /// 200 as in `ForkedBothAnswer`.
     ForkedAnswerAfterHangUp,
+    /// A 180 without SDP, and a 200 whose SDP answers in G.729 alone, which the panel's offer does not name. No voice.
+    ForeignAnswer,
 };
 
 /// Where the gateway's SDP goes when it calls the panel.
@@ -56,13 +58,13 @@ struct CallProgress {
     };
 
     SipMessage invite;
-    bool rang = false;         ///< a 180 has passed
-    bool answered = false;     ///< a 200 has passed
-    bool acknowledged = false; ///< so has its ACK
-    int finalStatus = 0;       ///< of the INVITE
-    int reinviteStatus = 0;    ///< final status of the latest re-INVITE
-    std::string panelSdp;      ///< the latest
-    std::string answerSdp;     ///< the body of the panel's 2xx to our INVITE
+    bool rang = false;           ///< a 180 has passed
+    bool answered = false;       ///< a 200 has passed
+    bool acknowledged = false;   ///< so has its ACK
+    int finalStatus = 0;         ///< of the INVITE
+    SipMessage reinviteResponse; ///< the final one to the latest re-INVITE; status 0 until it comes
+    std::string panelSdp;        ///< the latest
+    std::string answerSdp;       ///< the body of the panel's 2xx to our INVITE
     End end = None;
     bool forkAcknowledged = false; ///< the second contact that answers has had its ACK
     bool forkHungUp = false;       ///< and the panel's BYE
@@ -85,7 +87,9 @@ public:
 
     void answer();
     void hangUp();
-    void reinvite();
+    /// `offer` replaces the body and its type; without one the same media are offered again. An empty offer is none:
+    /// the ACK then answers the panel's offer with the same media.
+    void reinvite(const std::optional<Content>& offer = {});
     void showVideo(Clip clip);
     void forget() { end(CallProgress::Lost); }
 
@@ -110,7 +114,7 @@ private:
     void sendCancel();
     void sendBye();
     void end(CallProgress::End how);
-    Content contact(bool withSdp) const;
+    Content contact(bool withSdp, Offering offering = {}) const;
     Content secondContact() const;
 
     SipEndpoint& m_sip;
@@ -149,12 +153,19 @@ public:
     void hangUp() const;
     /// Offers the same media again and returns the panel's final status.
     int reinvite(std::chrono::milliseconds patience = kPatience) const;
+    /// With `offer` as the body and its type, and without an offer if both are empty; returns the panel's final
+    /// response.
+    SipMessage reinvite(const Content& offer, std::chrono::milliseconds patience = kPatience) const;
+    /// The gateway's media as it would offer them now.
+    std::string sdp(Offering offering = {}) const;
 
     /// Whether a tone arrives from now on, within `patience`.
     [[nodiscard]] bool hearsMicrophone(std::chrono::milliseconds patience = kPatience) const;
     /// Whether the packets cease, within `patience`. The gateway listens beyond the call's end.
     [[nodiscard]] bool microphoneFallsSilent(std::chrono::milliseconds patience = kPatience) const;
     Microphone microphone() const;
+    /// How many packets arrived at the audio port after `from` and before `to`, by the kernel's clock.
+    int packetsBetween(Clock::time_point from, Clock::time_point to) const;
     /// What the second contact of `AnswerShape::Forked` has heard; throws for a call without one.
     Microphone forkedMicrophone() const;
     /// How many packets reached the second contact after this call's own ports had heard their `from`th and up to
@@ -168,6 +179,7 @@ public:
     CallProgress progress() const;
 
 private:
+    SipMessage awaitReinviteResponse(std::chrono::milliseconds patience) const;
     void awaitEnd(const char* what, CallProgress::End how, std::chrono::milliseconds patience) const;
     Media& forkedMedia() const;
 

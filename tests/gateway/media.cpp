@@ -111,9 +111,10 @@ int toneSample(int hz, long index)
     return static_cast<int>(16384 * std::sin(2 * std::numbers::pi * hz * (index % kSampleRateHz) / kSampleRateHz));
 }
 
-Media::Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort, PayloadTypes payloadTypes)
-    : m_loop(loop), m_faults(faults), m_audioPort(audioPort),
-      m_random(faults.seed + audioPort), m_audio{network.openUdp({kGatewayAddress, audioPort}), payloadTypes.audio,
+Media::Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort, PayloadTypes payloadTypes,
+             const std::string& audioAddress)
+    : m_loop(loop), m_faults(faults), m_audioAddress(audioAddress), m_audioPort(audioPort),
+      m_random(faults.seed + audioPort), m_audio{network.openUdp({audioAddress, audioPort}), payloadTypes.audio,
                                                  static_cast<std::uint32_t>(m_random())},
       m_video{network.openUdp({kGatewayAddress, audioPort + 2}), payloadTypes.video,
               static_cast<std::uint32_t>(m_random())}
@@ -121,13 +122,21 @@ Media::Media(EventLoop& loop, const Network& network, const Faults& faults, int 
     m_loop.watch(m_audio.socket->fd(), [this] { listen(); });
 }
 
-std::string Media::sdp() const
+std::string Media::sdp(Offering offering)
 {
-    return fmt::format("v=0\r\no=gateway 1 1 IN IP4 {0}\r\ns=call\r\nc=IN IP4 {0}\r\nt=0 0\r\n"
-                       "m=audio {1} RTP/AVP {2}\r\na=rtpmap:{2} {3}/8000\r\n"
-                       "m=video {4} RTP/AVP {5}\r\na=rtpmap:{5} H264/90000\r\na=fmtp:{5} packetization-mode=1\r\n",
-                       kGatewayAddress, m_audioPort, m_audio.payloadType,
-                       m_audio.payloadType == kPcma ? "PCMA" : "PCMU", m_audioPort + 2, m_video.payloadType);
+    constexpr int kG729 = 18;
+    const int audioType = offering.g729Alone ? kG729 : m_audio.payloadType;
+    const char* encoding = offering.g729Alone ? "G729" : m_audio.payloadType == kPcma ? "PCMA" : "PCMU";
+    const std::string ownAddress = m_audioAddress == kGatewayAddress ? "" : "c=IN IP4 " + m_audioAddress + "\r\n";
+    const std::string direction = offering.direction.empty() ? "" : fmt::format("a={}\r\n", offering.direction);
+    std::string rest = fmt::format(
+        "s=call\r\nc=IN IP4 {0}\r\nt=0 0\r\nm=audio {1} RTP/AVP {2}\r\n{3}a=rtpmap:{2} {4}/8000\r\n{5}"
+        "m=video {6} RTP/AVP {7}\r\na=rtpmap:{7} H264/90000\r\na=fmtp:{7} packetization-mode=1\r\n{5}",
+        kGatewayAddress, m_audioPort, audioType, ownAddress, encoding, direction, m_audioPort + 2, m_video.payloadType);
+    if (!m_lastSdp.empty() && rest != m_lastSdp)
+        ++m_sdpVersion;
+    m_lastSdp = rest;
+    return fmt::format("v=0\r\no=gateway 1 {} IN IP4 {}\r\n{}", m_sdpVersion, kGatewayAddress, rest);
 }
 
 void Media::showVideo(Clip clip)
@@ -224,7 +233,9 @@ void Media::listen()
         if (packet->bytes.size() < kRtpHeaderBytes)
             continue;
         m_microphone.payloadType = packet->bytes[1] & 0x7F;
-        if (m_microphone.payloadType != kPcmu && m_microphone.payloadType != kPcma)
+        // Either static law, or µ-law under the dynamic type of our own description.
+        const bool isMuLaw = m_microphone.payloadType == kPcmu || m_microphone.payloadType == m_audio.payloadType;
+        if (m_microphone.payloadType != kPcma && !isMuLaw)
             continue;
         const auto decode = m_microphone.payloadType == kPcma ? fromALaw : fromMuLaw;
         for (const char byte : packet->bytes.substr(kRtpHeaderBytes))

@@ -17,8 +17,14 @@ inline constexpr int kPcma = 8;
 
 /// What the gateway offers, answers and sends. `gateway.setPayloadTypes({.audio = kPcma});`
 struct PayloadTypes {
-    int audio = kPcmu; ///< the G.711 law: `kPcmu` or `kPcma`
+    int audio = kPcmu; ///< the G.711 law: `kPcmu`, `kPcma`, or a dynamic type that names µ-law
     int video = 103;   ///< of H.264
+};
+
+/// How a description of the gateway's differs from its plain one. `media.sdp({.direction = "sendonly"})`
+struct Offering {
+    std::string_view direction{}; ///< an attribute of every stream, such as "sendonly"; none if empty
+    bool g729Alone = false;       ///< the audio in G.729 alone, which the panel does not take
 };
 
 /// At half the full scale.
@@ -38,11 +44,13 @@ struct Microphone {
 /// The loop must have stopped before it is destroyed.
 class Media {
 public:
-    /// Takes `audioPort` and the port two above it.
-    Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort, PayloadTypes payloadTypes = {});
+    /// Takes `audioPort` at `audioAddress`, and the port two above it at the gateway's address. Another audio address
+    /// than that is named in the audio stream's own c= line.
+    Media(EventLoop& loop, const Network& network, const Faults& faults, int audioPort, PayloadTypes payloadTypes = {},
+          const std::string& audioAddress = kGatewayAddress);
 
-    /// The gateway's offer or answer.
-    std::string sdp() const;
+    /// The gateway's offer or answer. All keep one origin, whose version rises with each that differs from the last.
+    std::string sdp(Offering offering = {});
     void setPeers(const MediaPeers& peers) { m_peers = peers; }
 
     /// Starts, or goes on in the same stream, with the clip's first key frame.
@@ -79,6 +87,7 @@ private:
 
     EventLoop& m_loop;
     const Faults& m_faults;
+    std::string m_audioAddress;
     int m_audioPort;
     std::mt19937 m_random;
     Stream m_audio;
@@ -89,6 +98,8 @@ private:
     bool m_videoPaused = false;
     bool m_speaking = false;
     bool m_stopped = false;
+    std::string m_lastSdp; ///< without its origin
+    int m_sdpVersion = 1;
     Microphone m_microphone;
     std::vector<Clock::time_point> m_arrivals;
     std::deque<int> m_heard;

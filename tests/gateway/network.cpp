@@ -114,7 +114,7 @@ Network::Network()
 
         // With equal indexes on both ends the kernel takes up to a second to notice the carrier.
         ip(fmt::format("link add building index 20 type veth peer name eth0 index 21 netns {}", getpid()));
-        for (const char* address : {kGatewayAddress, kOtherHostAddress})
+        for (const char* address : {kGatewayAddress, kOtherHostAddress, kGatewayMediaAddress})
             ip(fmt::format("address add {}/24 dev building", address));
     }).get();
 

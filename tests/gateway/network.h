@@ -14,6 +14,9 @@ inline constexpr const char* kGatewayAddress = "192.0.2.1";
 inline constexpr const char* kPanelAddress = "192.0.2.2";
 /// A neighbour on the same wire that is not the gateway.
 inline constexpr const char* kOtherHostAddress = "192.0.2.3";
+/// The gateway's second address, which a stream's description may name for its media alone, as a relay's or a phone's
+/// with one address for signalling and another for media does.
+inline constexpr const char* kGatewayMediaAddress = "192.0.2.4";
 
 struct Peer {
     std::string address;

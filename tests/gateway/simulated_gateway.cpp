@@ -157,6 +157,11 @@ void SimulatedGateway::setPayloadTypes(PayloadTypes payloadTypes)
     m_loop.locked([&] { m_payloadTypes = payloadTypes; });
 }
 
+void SimulatedGateway::setAudioAddress(const std::string& address)
+{
+    m_loop.locked([&] { m_audioAddress = address; });
+}
+
 void SimulatedGateway::setOfferShape(OfferShape shape)
 {
     m_loop.locked([&] { m_offerShape = shape; });
@@ -374,13 +379,13 @@ Dialog& SimulatedGateway::addDialog(std::optional<Clip> clip, bool forked)
     if (count >= kCallsWithOpenPorts)
         m_dialogs[count - kCallsWithOpenPorts].closeMedia();
     const int audioPort = kFirstMediaPort + 4 * static_cast<int>(count % kMediaPortSets);
-    const auto media = [this](int port, PayloadTypes payloadTypes) {
-        return std::make_unique<Media>(m_loop, m_network, m_faults, port, payloadTypes);
+    const auto media = [this](int port, PayloadTypes payloadTypes, const std::string& address) {
+        return std::make_unique<Media>(m_loop, m_network, m_faults, port, payloadTypes, address);
     };
     PayloadTypes otherLaw = m_payloadTypes;
     otherLaw.audio = m_payloadTypes.audio == kPcma ? kPcmu : kPcma;
-    return m_dialogs.emplace_back(m_sip, media(audioPort, m_payloadTypes), clip,
-                                  forked ? media(audioPort + kForkedPortOffset, otherLaw) : nullptr);
+    return m_dialogs.emplace_back(m_sip, media(audioPort, m_payloadTypes, m_audioAddress), clip,
+                                  forked ? media(audioPort + kForkedPortOffset, otherLaw, kGatewayAddress) : nullptr);
 }
 
 std::optional<Clip> SimulatedGateway::clipOf(int cameraId) const

@@ -70,6 +70,9 @@ public:
     void setAnswerShape(AnswerShape shape);
     /// Of the calls from now on, either way.
     void setPayloadTypes(PayloadTypes payloadTypes);
+    /// Where the calls from now on, either way, take and send their voice: `kGatewayAddress`, or `kGatewayMediaAddress`
+    /// in the audio stream's own c= line.
+    void setAudioAddress(const std::string& address);
     /// Of the gateway's calls from now on.
     void setOfferShape(OfferShape shape);
     /// The oldest call of the panel's that no `awaitCall` has returned yet. Whom it is for: `progress().invite.uri`.
@@ -141,6 +144,7 @@ private:
     Patience m_answerDelay{};
     AnswerShape m_answerShape = AnswerShape::SdpInRinging;
     PayloadTypes m_payloadTypes;
+    std::string m_audioAddress = kGatewayAddress;
     OfferShape m_offerShape = OfferShape::InInvite;
     std::optional<Clip> m_recallClip;
 };
