@@ -115,6 +115,33 @@ TEST_F(ClientBadInput, ACallerWhoCannotBeReadStillRings)
     }
 }
 
+// Descriptions past the limits of their grammar are refused before anything rings, whatever else they offer.
+TEST_F(ClientBadInput, ABrokenDescriptionIsRefusedBeforeAnythingRings)
+{
+    constexpr int kFormats = 300;
+    std::string formats = "0";
+    for (int type = 0; type < kFormats; ++type)
+        formats += " " + std::to_string(type % 128);
+    const std::pair<const char*, std::string> media[] = {
+        {"a payload type above 127", "m=audio 4000 RTP/AVP 0 128\r\n"},
+        {"a port above 65535", "m=audio 65536 RTP/AVP 0\r\n"},
+        {"an rtpmap without a clock rate", "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU\r\n"},
+        {"hundreds of formats", "m=audio 4000 RTP/AVP " + formats + "\r\n"},
+    };
+    const std::string head =
+        fmt::format("v=0\r\no=gateway 1 1 IN IP4 {0}\r\ns=call\r\nc=IN IP4 {0}\r\nt=0 0\r\n", kGatewayAddress);
+    connectAndLoad();
+    for (const auto& [what, lines] : media) {
+        SCOPED_TRACE(what);
+        const Call far = gateway.ringOffering("Entrance", {.type = "application/sdp", .body = head + lines});
+        EXPECT_THAT(far.awaitRefusal(), testing::AnyOf(400, 488));
+    }
+
+    // None of them was reported before it.
+    gateway.ring("Entrance");
+    EXPECT_THAT(reports.takeUntil("showing"), ElementsAre("door call Entrance: melody 3", "showing camera 1"));
+}
+
 TEST_F(ClientBadInput, AnotherHostsMessagesAreAnsweredAndChangeNothing)
 {
     connectAndLoad();
