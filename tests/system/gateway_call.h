@@ -2,6 +2,8 @@
 
 #include "system/installation.h"
 
+#include "settings.h"
+
 #include <gtest/gtest.h>
 
 namespace test {
@@ -62,6 +64,17 @@ protected:
         EXPECT_TRUE(call.progress().forkAcknowledged);
         expectIdleAfter(call);
         EXPECT_EQ(call.forkedMicrophone().packets, 0);
+    }
+
+    /// A connected panel's door call, accepted and then hung up by the gateway, after which the call button calls back.
+    void talkUntilTheGatewayHangsUp()
+    {
+        panel.store(ruv::keys::RECALL_TIMEOUT, "300");
+        connect();
+        const auto call = ring();
+        accept(call);
+        call.hangUp();
+        panel.await(kDisplayState, Display::WaitForRecall);
     }
 
     void expectNextDoorCallRings()

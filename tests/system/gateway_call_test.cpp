@@ -414,12 +414,7 @@ TEST_P(CallBack, TalksBothWaysHangsUpWithAByeAndTheNextDoorCallRings)
 {
     gateway.setAnswerShape(GetParam().shape);
     gateway.setPayloadTypes({.audio = GetParam().law});
-    panel.store(ruv::keys::RECALL_TIMEOUT, "300");
-    connect();
-    const auto call = ring();
-    accept(call);
-    call.hangUp();
-    panel.await(kDisplayState, Display::WaitForRecall);
+    talkUntilTheGatewayHangsUp();
 
     const Ear voice = speaker();
     panel.tap(kCallButton);

@@ -175,12 +175,7 @@ TEST_F(GatewayDescriptions, RefusedReinvitesChangeNothingAndOneWithoutAnOfferHea
 TEST_F(GatewayDescriptions, ACallBackAnsweredInAFormatThatThePanelDidNotOfferEndsAsUnansweredAndTheNextDoorCallRings)
 {
     gateway.setAnswerShape(AnswerShape::ForeignAnswer);
-    panel.store(ruv::keys::RECALL_TIMEOUT, "300");
-    connect();
-    const auto call = ring();
-    accept(call);
-    call.hangUp();
-    panel.await(kDisplayState, Display::WaitForRecall);
+    talkUntilTheGatewayHangsUp();
 
     const std::size_t shown = panel.client.writesTo(kDisplayState).size();
     panel.tap(kCallButton);
