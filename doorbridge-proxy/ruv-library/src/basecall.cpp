@@ -288,8 +288,8 @@ void BaseCall::onReinvite(const sip::Event& event)
 {
     if (!event.request)
         return;
-    if (const auto status = offerRefusal(*event.request)) {
-        refuseOffer(event.tid, *status);
+    if (const auto refusal = offerRefusal(*event.request)) {
+        refuseOffer(event.tid, *refusal);
         return;
     }
     resetTimeout();
@@ -298,7 +298,7 @@ void BaseCall::onReinvite(const sip::Event& event)
         return;
     const sip::Sdp offer = sip::sdpOf(*event.request);
     if (offer && buildAnswerSdp(event.did, *response) != 0) {
-        refuseOffer(event.tid, sip::kNotAcceptableHere);
+        refuseOffer(event.tid, {sip::kNotAcceptableHere, "no answer to the description"});
         return;
     }
     if (!offer)

@@ -175,9 +175,9 @@ void Session::handleInvite(const sip::Event& event)
     // Before anything rings: the caller learns what we take, and the user never picks up a call that cannot talk.
     // Nobody talks in a floor call, so its offer does not matter.
     const CallerInfo caller = BaseCall::callerOf(event);
-    if (const auto status =
+    if (const auto refusal =
             event.request && caller.callType != CALLER_FLOOR ? offerRefusal(*event.request) : std::nullopt) {
-        refuseOffer(event.tid, *status);
+        refuseOffer(event.tid, *refusal);
         return;
     }
 

@@ -197,7 +197,7 @@ IGstPipeline::GstInitStates GstPipeline::setupUdpSources()
 
 /// A packet of a payload type that the call has not agreed on would make the RTP bin add a stream for it, and could
 /// reach a decoder that cannot read it: a key pressed at the door, comfort noise, a stray packet of another format.
-/// Nothing is played of a stream that the far end only receives, or holds.
+/// Nothing is played of a stream that the far end only receives, or has made inactive.
 void GstPipeline::filterPayloadTypes()
 {
     const auto add = [this](PortIndex port, GstPadProbeCallback filter) {

@@ -59,9 +59,10 @@ bool isRtp(std::string_view transport)
 /// "<payload type> <encoding>/<clock rate>[/<parameters>]". Nothing unless it is one, with a clock rate above 0.
 std::optional<Format> parseRtpmap(std::string_view value)
 {
+    value.remove_suffix(value.size() - std::min(value.find_last_not_of(" \t") + 1, value.size()));
     const std::size_t space = value.find(' ');
     const auto payloadType = Utility::parseNumber<int>(value.substr(0, space));
-    if (space == std::string_view::npos || !payloadType || *payloadType > kMaxPayloadType)
+    if (space == std::string_view::npos || !payloadType || *payloadType < 0 || *payloadType > kMaxPayloadType)
         return std::nullopt;
     std::string_view mapping = value.substr(space + 1);
     mapping.remove_prefix(std::min(mapping.find_first_not_of(' '), mapping.size()));
@@ -217,6 +218,24 @@ void agree(AgreedStream& agreed, const Stream& stream, const Choice& choice)
     agreed.plays = plays(choice.direction);
 }
 
+/// A far end sends under the numbers of the offer that it answers: under the panel's own, when the panel offered, and
+/// a gateway sends H.264 under the panel's number whatever its offer names. So each agreed format also plays under the
+/// panel's own number, unless the stream gives that number to another format.
+void alsoUnderOwnNumbers(AgreedFormats& formats, const Stream& stream)
+{
+    for (const MediaFormat* known : kMediaFormats) {
+        const bool agreed = std::ranges::any_of(formats.payloadTypes, [&](unsigned type) {
+            return type != AgreedFormats::kNone && formats.find(type) == known;
+        });
+        const bool mapsOwnNumberElsewhere = std::ranges::any_of(stream.formats, [&](const Format& format) {
+            return format.payloadType == known->payloadType && !format.encoding.empty() &&
+                   !sip::equalsIgnoringCase(format.encoding, known->encoding);
+        });
+        if (agreed && !mapsOwnNumberElsewhere)
+            formats.add(known->payloadType, *known);
+    }
+}
+
 } // namespace
 
 Description read(const sdp_message& sdp)
@@ -285,15 +304,10 @@ std::optional<MediaAgreement> agreementOf(const sdp_message& sdp)
         const Stream& stream = description.streams[*decision.video];
         agree(agreed.video, stream, decision.streams[*decision.video]);
         agreed.video.sends = false; // the panel has no camera
-        // A gateway may send H.264 under the panel's own number, whatever the answer names, unless the stream gives
-        // that number to another format.
-        const bool mapsOwnNumberElsewhere = std::ranges::any_of(stream.formats, [](const Format& format) {
-            return format.payloadType == kH264.payloadType && !format.encoding.empty() &&
-                   !sip::equalsIgnoringCase(format.encoding, kH264.encoding);
-        });
-        if (!mapsOwnNumberElsewhere)
-            agreed.video.formats.add(kH264.payloadType, kH264);
+        alsoUnderOwnNumbers(agreed.video.formats, stream);
     }
+    if (decision.audio)
+        alsoUnderOwnNumbers(agreed.audio.formats, description.streams[*decision.audio]);
     if (decision.audio && agreed.audio.addressText().empty())
         TRACE(Warn) << "No remote ip address.";
     return agreed;

@@ -93,7 +93,8 @@ StreamAnswer refusal(const sdp::Stream& stream)
     return {line(formats), line(formats.substr(0, formats.find(' ')))};
 }
 
-/// A call that talks, or one that only shows where the offer asks for no sound.
+/// A call that talks, or one that only shows where the description asks for no sound: the same for an offer and for an
+/// answer to ours.
 bool isAnswerable(const sdp::Description& offer, const sdp::Decision& decision)
 {
     const bool asksForSound = std::ranges::any_of(offer.streams, [](const sdp::Stream& stream) {
@@ -169,32 +170,30 @@ std::optional<std::string> sdpAnswer(const sdp_message& offer, const std::string
     return answerTo(sdp::read(offer), localIp);
 }
 
-std::optional<int> offerRefusal(const osip_message& request)
+std::optional<OfferRefusal> offerRefusal(const osip_message& request)
 {
     if (!sip::bodyOf(request) && !announcesBody(request))
         return std::nullopt;
     if (!request.content_type)
-        return sip::kBadRequest;
+        return OfferRefusal{sip::kBadRequest, "a body without a type"};
     if (!sip::isSdp(request.content_type))
-        return sip::kUnsupportedMediaType;
+        return OfferRefusal{sip::kUnsupportedMediaType, "a body that is no description"};
     const sip::Sdp offer = sip::sdpOf(request);
-    if (!offer) {
-        TRACE(Debug) << "description not read";
-        return sip::kBadRequest;
-    }
+    if (!offer)
+        return OfferRefusal{sip::kBadRequest, "a description that breaks its grammar"};
     const sdp::Description description = sdp::read(*offer);
-    if (!description.fault.empty()) {
-        TRACE(Debug) << "description not read" << Trace::Value("fault", description.fault);
-        return sip::kBadRequest;
-    }
+    if (!description.fault.empty())
+        return OfferRefusal{sip::kBadRequest, description.fault};
     // The answer's length depends on the address that it names.
-    return answerTo(description, "255.255.255.255") ? std::nullopt : std::optional<int>(sip::kNotAcceptableHere);
+    if (!answerTo(description, "255.255.255.255"))
+        return OfferRefusal{sip::kNotAcceptableHere, "no format that the panel plays"};
+    return std::nullopt;
 }
 
 bool answersOffer(const sdp_message& answer)
 {
     const sdp::Description description = sdp::read(answer);
-    return description.fault.empty() && sdp::decide(description).audio.has_value();
+    return description.fault.empty() && isAnswerable(description, sdp::decide(description));
 }
 
 } // namespace ruv

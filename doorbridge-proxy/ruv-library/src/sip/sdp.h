@@ -25,12 +25,19 @@ std::string sdpOffer(const std::string& user, const std::string& localIp);
 /// taken, or if the answer would be unreasonably long.
 std::optional<std::string> sdpAnswer(const sdp_message& offer, const std::string& localIp);
 
-/// The status with which a request is refused for its body, before anything changes: 415 for another type than SDP,
-/// 400 for a description that cannot be read, 488 for one that `sdpAnswer` cannot answer. Nothing for one that it can,
-/// and for a request without a body, which leaves the offer to us.
-std::optional<int> offerRefusal(const osip_message& request);
+/// Why a request is refused for its body.
+struct OfferRefusal {
+    int status;         ///< 415 for another type than SDP, 400 for a description that cannot be read, 488 for one
+                        ///< that `sdpAnswer` cannot answer
+    std::string reason; ///< for the log
+};
 
-/// Whether an answer to our offer lets the call talk: `sdp::decide` takes an audio stream of it.
+/// Before anything changes. Nothing for a description that `sdpAnswer` answers, and for a request without a body,
+/// which leaves the offer to us.
+std::optional<OfferRefusal> offerRefusal(const osip_message& request);
+
+/// Whether an answer to our offer lets the call go on, as `sdpAnswer` would answer it: it names a format of the offer
+/// in its audio, or declines the audio and shows the picture. So does a camera.
 bool answersOffer(const sdp_message& answer);
 
 } // namespace ruv

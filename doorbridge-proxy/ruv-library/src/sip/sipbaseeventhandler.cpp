@@ -103,9 +103,9 @@ int SipBaseEventHandler::sendCallAnswer(int tid, int status, sip::Message answer
     return SipHandler::instance().sendCallAnswer(tid, status, std::move(answer));
 }
 
-int SipBaseEventHandler::refuseOffer(int tid, int status)
+int SipBaseEventHandler::refuseOffer(int tid, const OfferRefusal& refusal)
 {
-    return SipHandler::instance().refuseOffer(tid, status);
+    return SipHandler::instance().refuseOffer(tid, refusal);
 }
 
 int SipBaseEventHandler::sendAck(int did)

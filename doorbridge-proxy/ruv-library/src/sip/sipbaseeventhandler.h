@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sip/sdp.h"
 #include "sip/sipeventrule.h"
 
 #include <chrono>
@@ -47,7 +48,7 @@ protected:
     static sip::Message buildCallAnswer(int tid, int status);
     static int buildAnswerSdp(int did, osip_message& answer);
     static int sendCallAnswer(int tid, int status, sip::Message answer);
-    static int refuseOffer(int tid, int status);
+    static int refuseOffer(int tid, const OfferRefusal& refusal);
     static int sendAck(int did);
     static int terminateCall(int cid, int did);
     static int answerSubscription(int tid, int status);

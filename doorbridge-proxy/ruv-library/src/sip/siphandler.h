@@ -64,7 +64,7 @@ public:
     int sendCallAnswer(int tid, int status, sip::Message answer);
     /// Refuses an INVITE or a re-INVITE for its body, with the status of `offerRefusal`: a 415 names the type that we
     /// take, a 488 says why.
-    int refuseOffer(int tid, int status);
+    int refuseOffer(int tid, const OfferRefusal& refusal);
     int sendAck(int did);
     /// Sends CANCEL, BYE or 603, as the call's state requires.
     int terminateCall(int cid, int did);

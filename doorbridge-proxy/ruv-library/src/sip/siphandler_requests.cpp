@@ -144,9 +144,10 @@ int SipHandler::sendCallAnswer(int tid, int status, sip::Message answer)
     return m_context->sendCallAnswer(tid, answer ? std::move(answer) : buildCallAnswer(tid, status));
 }
 
-int SipHandler::refuseOffer(int tid, int status)
+int SipHandler::refuseOffer(int tid, const OfferRefusal& refusal)
 {
-    TRACE(Info) << "offer refused" << Trace::Value("status", status);
+    const int status = refusal.status;
+    TRACE(Info) << "offer refused" << Trace::Value("status", status) << Trace::Value("reason", refusal.reason);
     sip::Message response = buildCallAnswer(tid, status);
     if (response && status == sip::kUnsupportedMediaType)
         sip::addHeader(*response, "Accept", kSdpType);

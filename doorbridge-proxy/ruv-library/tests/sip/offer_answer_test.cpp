@@ -129,11 +129,11 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
          "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 96=H264 103=H264 plays"},
         {"µ-law under a dynamic type", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n",
          "m=audio 10500 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n",
-         "audio 10.0.0.5:4000 96=PCMU sends plays, video none"},
+         "audio 10.0.0.5:4000 96=PCMU 0=PCMU sends plays, video none"},
         {"names in lower case, and a rate that is not G.711's",
          "m=audio 4000 RTP/AVP 98 97 0\r\na=rtpmap:98 PCMU/16000\r\na=rtpmap:97 pcma/8000\r\na=rtpmap:0 pcmu/8000\r\n",
          "m=audio 10500 RTP/AVP 97 0\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:97 PCMA/8000\r\n",
-         "audio 10.0.0.5:4000 97=PCMA 0=PCMU sends plays, video none"},
+         "audio 10.0.0.5:4000 97=PCMA 0=PCMU 8=PCMA sends plays, video none"},
         {"a static type that rtpmap gives another format", "m=audio 4000 RTP/AVP 0 8\r\na=rtpmap:0 G729/8000\r\n",
          "m=audio 10500 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n", "audio 10.0.0.5:4000 8=PCMA sends plays, video none"},
         {"more formats than the media engine keeps",
@@ -150,6 +150,9 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
          "audio 10.0.0.5:4000 0=PCMU sends, video none"},
         {"inactive", "m=audio 4000 RTP/AVP 0\r\na=inactive\r\n", kPcmuAnswer + "a=inactive\r\n",
          "audio 10.0.0.5:4000 0=PCMU, video none"},
+        {"an rtpmap that ends in blanks", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000 \t\r\n",
+         "m=audio 10500 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n",
+         "audio 10.0.0.5:4000 96=PCMU 0=PCMU sends plays, video none"},
         {"sendrecv said", "m=audio 4000 RTP/AVP 0\r\na=sendrecv\r\n", kPcmuAnswer,
          "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
         {"hold of the whole session", "a=sendonly\r\nm=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n",
@@ -187,12 +190,12 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
 }
 
 // The panel's offer names every format of the media engine's table under the panel's own number.
-TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItsAudioAgrees)
+TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTakesNothing)
 {
     const struct {
         const char* shape;
         std::string answer;
-        bool talks;
+        bool goesOn;
         std::string media;
     } cases[] = {
         {"µ-law", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", true,
@@ -201,7 +204,12 @@ TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItsAudioAgrees)
          true, "audio 10.0.0.5:4000 8=PCMA sends plays, video 10.0.0.5:4002 96=H264 103=H264 plays"},
         {"a far end that only sends", "m=audio 4000 RTP/AVP 0\r\na=sendonly\r\n", true,
          "audio 10.0.0.5:4000 0=PCMU plays, video none"},
-        {"G.729 alone", "m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n", false,
+        {"µ-law renumbered, as the far end's own sends under the offer's number",
+         "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n", true,
+         "audio 10.0.0.5:4000 96=PCMU 0=PCMU sends plays, video none"},
+        {"the picture alone, as of a camera", "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", true,
+         "audio none, video 10.0.0.5:4002 103=H264 plays"},
+        {"G.729 beside the picture", "m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n", false,
          "audio none, video 10.0.0.5:4002 103=H264 plays"},
         {"every stream declined", "m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n", false, "audio none, video none"},
     };
@@ -209,9 +217,16 @@ TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItsAudioAgrees)
         SCOPED_TRACE(each.shape);
         const sip::Sdp answer = sip::parseSdp(kOfferHead + each.answer);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answersOffer(*answer), each.talks);
+        EXPECT_EQ(answersOffer(*answer), each.goesOn);
         EXPECT_EQ(mediaOf(*answer), each.media);
     }
+}
+
+/// The status with which `offerRefusal` refuses the request, if it does.
+std::optional<int> refusalOf(const sip::Message& request)
+{
+    const auto refusal = offerRefusal(*request);
+    return refusal ? std::optional(refusal->status) : std::nullopt;
 }
 
 sip::Message requestWith(const std::string& body, const std::string& type = kSdpType)
@@ -245,6 +260,8 @@ TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
         {"an rtpmap without a clock rate", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU\r\n", sip::kBadRequest},
         {"a clock rate of 0", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/0\r\n", sip::kBadRequest},
         {"an rtpmap of no payload type", audio + "a=rtpmap:x PCMU/8000\r\n", sip::kBadRequest},
+        {"an rtpmap of a negative payload type", audio + "a=rtpmap:-1 PCMU/8000\r\n", sip::kBadRequest},
+        {"an rtpmap of the lowest integer", audio + "a=rtpmap:-2147483648 PCMU/8000\r\n", sip::kBadRequest},
         {"a payload type above 127", "m=audio 4000 RTP/AVP 0 128\r\n", sip::kBadRequest},
         {"a port above 65535", "m=audio 65536 RTP/AVP 0\r\n", sip::kBadRequest},
         {"a port that is no number", "m=audio none RTP/AVP 0\r\n", sip::kBadRequest},
@@ -256,7 +273,7 @@ TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
         const std::string offer = kOfferHead + each.media;
-        EXPECT_EQ(offerRefusal(*requestWith(offer)), each.status);
+        EXPECT_EQ(refusalOf(requestWith(offer)), each.status);
         const sip::Sdp parsed = sip::parseSdp(offer);
         ASSERT_TRUE(parsed);
         EXPECT_FALSE(sdpAnswer(*parsed, "10.0.0.2"));
@@ -265,10 +282,10 @@ TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
             EXPECT_EQ(mediaOf(*parsed), "unreadable");
         }
     }
-    EXPECT_EQ(offerRefusal(*requestWith(kOfferHead + audio + test::repeated("m=video 4002 RTP/AVP 103\r\n", 15))),
+    EXPECT_EQ(refusalOf(requestWith(kOfferHead + audio + test::repeated("m=video 4002 RTP/AVP 103\r\n", 15))),
               std::nullopt);
-    EXPECT_EQ(offerRefusal(*requestWith("hello", "text/plain")), sip::kUnsupportedMediaType);
-    EXPECT_EQ(offerRefusal(*requestWith("hello")), sip::kBadRequest);
+    EXPECT_EQ(refusalOf(requestWith("hello", "text/plain")), sip::kUnsupportedMediaType);
+    EXPECT_EQ(refusalOf(requestWith("hello")), sip::kBadRequest);
 }
 
 } // namespace

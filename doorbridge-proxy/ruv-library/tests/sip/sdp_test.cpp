@@ -129,11 +129,11 @@ TEST(Sdp, ThereIsNoAnswerToForeignAudioToNothingTakenOrToEndlessOffers)
     EXPECT_FALSE(answerTo(test::repeated("m=video 1 RTP/AVP 96\r\n", 40)));
 }
 
-TEST(Sdp, AnAnswerToOurOfferMustTalkInALawOfIt)
+TEST(Sdp, AnAnswerToOurOfferMustTakeAFormatOfIt)
 {
     const struct {
         const char* media;
-        bool talks;
+        bool goesOn;
     } cases[] = {
         {"m=audio 2 RTP/AVP 8\r\n", true},
         {"m=video 4 RTP/AVP 103\r\nm=audio 2 RTP/AVP 18 0\r\n", true},
@@ -142,16 +142,17 @@ TEST(Sdp, AnAnswerToOurOfferMustTalkInALawOfIt)
         {"m=audio 2 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n", true},
         {"m=audio 2 RTP/SAVP 0\r\n", false},
         {"m=audio 2 RTP/AVP 0\r\na=rtpmap:0 PCMU\r\n", false},
-        {"m=audio 0 RTP/AVP 0\r\nm=video 4 RTP/AVP 103\r\n", false},
+        {"m=audio 0 RTP/AVP 0\r\nm=video 4 RTP/AVP 103\r\n", true},
         {"m=audio 2 RTP/AVP 101\r\n", false},
-        {"m=video 4 RTP/AVP 103\r\n", false},
+        {"m=video 4 RTP/AVP 103\r\n", true},
+        {"m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n", false},
         {"", false},
     };
     for (const auto& each : cases) {
         const sip::Sdp answer =
             sip::parseSdp("v=0\r\no=door 1 1 IN IP4 10.0.0.1\r\ns=-\r\nt=0 0\r\n" + std::string(each.media));
         ASSERT_TRUE(answer) << each.media;
-        EXPECT_EQ(answersOffer(*answer), each.talks) << each.media;
+        EXPECT_EQ(answersOffer(*answer), each.goesOn) << each.media;
     }
 }
 
