@@ -209,12 +209,13 @@ Direction mirrored(Direction direction)
     }
 }
 
+/// Older phones hold a call by naming no address at all, as RFC 2543 had it.
 void agree(AgreedStream& agreed, const Stream& stream, const Choice& choice)
 {
     agreed.port = static_cast<std::int32_t>(stream.port);
     agreed.setAddress(stream.address);
     agreed.formats = choice.formats;
-    agreed.sends = sends(choice.direction);
+    agreed.sends = sends(choice.direction) && stream.address != "0.0.0.0";
     agreed.plays = plays(choice.direction);
 }
 

@@ -153,6 +153,8 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
         {"an rtpmap that ends in blanks", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000 \t\r\n",
          "m=audio 10500 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n",
          "audio 10.0.0.5:4000 96=PCMU 0=PCMU sends plays, video none"},
+        {"hold by an address of none", "m=audio 4000 RTP/AVP 0\r\nc=IN IP4 0.0.0.0\r\n", kPcmuAnswer,
+         "audio 0.0.0.0:4000 0=PCMU plays, video none"},
         {"sendrecv said", "m=audio 4000 RTP/AVP 0\r\na=sendrecv\r\n", kPcmuAnswer,
          "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
         {"hold of the whole session", "a=sendonly\r\nm=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n",
