@@ -7,17 +7,18 @@
 
 namespace fuzz {
 
-/// Does all that the panel does with the far end's description, and returns the answer to it.
+/// Does all that the panel does with the far end's description, as an offer, as an answer to the panel's offer and as
+/// the session's in a later offer, and returns the answer to it.
 inline std::optional<std::string> useRemoteSdp(const sip::Sdp& sdp)
 {
     if (!sdp)
         return std::nullopt;
     sip::toText(*sdp);
-    const ruv::sdp::Description description = ruv::sdp::read(*sdp);
-    ruv::sdp::decide(description);
-    ruv::sdp::agreementOf(*sdp);
-    ruv::answersOffer(*sdp);
-    return ruv::sdpAnswer(*sdp, kelo::kLoopbackAddress);
+    static const sip::Sdp ours = sip::parseSdp(ruv::sdpOffer("panel1", kelo::kLoopbackAddress));
+    ruv::sdp::decide(*ours, *sdp);
+    ruv::sdpOffer("panel1", kelo::kLoopbackAddress, sdp.get());
+    const ruv::Offer offer(sdp);
+    return offer.refusal() ? std::nullopt : std::optional(offer.answer(kelo::kLoopbackAddress));
 }
 
 } // namespace fuzz

@@ -41,6 +41,7 @@ public:
     std::string buttonName;
     std::shared_ptr<sdp_message> localSdp;
     std::shared_ptr<sdp_message> remoteSdp;
+    std::optional<ruv::MediaAgreement> remoteMedia;
     StateCallback stateCallback;
     RemoteSdpCallback remoteSdpCallback;
 
@@ -51,11 +52,12 @@ public:
     }
 
     /// As a re-INVITE that the call takes.
-    void changeRemoteSdp(std::shared_ptr<sdp_message> sdp)
+    void changeRemoteSdp(std::shared_ptr<sdp_message> sdp, const ruv::MediaAgreement& media)
     {
         remoteSdp = sdp;
+        remoteMedia = media;
         if (remoteSdpCallback)
-            remoteSdpCallback(sdp);
+            remoteSdpCallback(sdp, media);
     }
 
     bool isActive() override { return state <= ACCEPTED; }
@@ -70,6 +72,7 @@ public:
     int getCameraIndex() override { return cameraIndex; }
     std::shared_ptr<sdp_message> getLocalSdp() override { return localSdp; }
     std::shared_ptr<sdp_message> getRemoteSdp() override { return remoteSdp; }
+    std::optional<ruv::MediaAgreement> getRemoteMedia() override { return remoteMedia; }
     void setMelody(int newMelody) override { melody = newMelody; }
     void setButtonName(const std::string& name) override { buttonName = name; }
 

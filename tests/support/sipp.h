@@ -15,6 +15,9 @@ public:
     static constexpr const char* kUri = "sip:door@127.0.0.1:5070";
     static constexpr const char* kOffer = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                           "m=audio 4000 RTP/AVP 8 0 101\n";
+    /// To the panel's offer of audio and video.
+    static constexpr const char* kAnswer = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                           "m=audio 4000 RTP/AVP 8 0 101\nm=video 0 RTP/AVP 103\n";
 
     /// Returns once SIPp listens. The scenario is written into `folder`.
     Sipp(const std::filesystem::path& folder, const std::vector<std::string>& steps);

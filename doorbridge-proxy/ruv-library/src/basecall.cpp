@@ -2,6 +2,7 @@
 
 #include "sip/sdp.h"
 #include "sipagent/headers.h"
+#include "sipagent/udp.h"
 #include "tracing.h"
 
 namespace ruv {
@@ -25,11 +26,12 @@ std::shared_ptr<BaseCall> BaseCall::outgoing(std::string user, std::string from,
     return call;
 }
 
-std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, const CallerInfo& caller, std::string user,
-                                             Hooks hooks)
+std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, const CallerInfo& caller, Offer offer,
+                                             std::string user, Hooks hooks)
 {
     std::shared_ptr<BaseCall> call(new BaseCall(false, std::move(user), {}, {}, std::move(hooks)));
     call->m_callerInfo = caller;
+    call->m_offer = std::move(offer);
     call->onCallEvent(invite);
     return call;
 }
@@ -116,6 +118,12 @@ sip::Sdp BaseCall::getRemoteSdp()
 {
     const std::lock_guard lock(m_mutex);
     return m_remoteSdp;
+}
+
+std::optional<MediaAgreement> BaseCall::getRemoteMedia()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_remoteSdp ? std::optional(m_remoteMedia) : std::nullopt;
 }
 
 void BaseCall::setStateCallback(StateCallback callback)
@@ -277,39 +285,38 @@ void BaseCall::onInvite(const sip::Event& event)
     }
 
     TRACE(Debug) << "done" << Trace::Value("event->type", event.type);
-    keepSdp(m_remoteSdp, event.request.get());
+    if (m_offer && m_offer->sdp())
+        keepRemoteSdp(m_offer->sdp(), m_offer->media());
     if (const sip::Sdp offer = getRemoteSdp())
         TRACE(Debug) << Trace::Value("request sdp message", sip::toText(*offer));
 }
 
 /// RFC 3264: a re-INVITE is refused as a new INVITE would be, and the call, its media and the descriptions agreed
-/// before stay as they were. One without an offer hears ours, and its ACK brings the answer.
+/// before stay as they were. One without an offer hears ours, made from the session's, and its ACK brings the answer.
 void BaseCall::onReinvite(const sip::Event& event)
 {
     if (!event.request)
         return;
-    if (const auto refusal = offerRefusal(*event.request)) {
-        refuseOffer(event.tid, *refusal);
+    const Offer offer(*event.request);
+    if (offer.refusal()) {
+        refuseOffer(event.tid, *offer.refusal());
         return;
     }
     resetTimeout();
     sip::Message response = buildCallAnswer(event.tid, sip::kOk);
     if (!response)
         return;
-    const sip::Sdp offer = sip::sdpOf(*event.request);
-    if (offer && buildAnswerSdp(event.did, *response) != 0) {
-        refuseOffer(event.tid, {sip::kNotAcceptableHere, "no answer to the description"});
-        return;
-    }
-    if (!offer)
-        sip::setBody(*response, kSdpType, sdpOffer(m_user, getLocalIp()));
-    m_reoffered = !offer;
+    const bool reoffered = !offer.isMade();
+    const sip::Sdp session = getLocalSdp();
+    sip::setBody(*response, kSdpType,
+                 reoffered ? sdpOffer(m_user, getLocalIp(), session.get()) : offer.answer(sip::guessLocalIp()));
+    m_reoffered = reoffered;
     stampSdp(*response);
     keepSdp(m_localSdp, response.get());
-    const bool changed = offer && keepRemoteSdp(offer);
+    const bool changed = !reoffered && keepRemoteSdp(offer.sdp(), offer.media());
     sendCallAnswer(event.tid, sip::kOk, std::move(response));
     if (changed)
-        tellRemoteSdp(offer);
+        tellRemoteSdp(offer.sdp(), offer.media());
 }
 
 /// After a 2xx with our offer the ACK brings the answer: to an INVITE without an offer, or to a re-INVITE without one.
@@ -317,29 +324,44 @@ void BaseCall::onAck(const sip::Event& event)
 {
     const bool reoffered = m_reoffered.exchange(false);
     if (reoffered || (m_offersLate && !getRemoteSdp())) {
-        const sip::Sdp answer = answerInAck(event);
-        if (!answer) {
+        const Answer answer = answerInAck(event);
+        if (!answer.media) {
             terminate();
             return;
         }
         // The first answer reaches the media with the call's acceptance.
-        if (keepRemoteSdp(answer) && reoffered)
-            tellRemoteSdp(answer);
+        if (keepRemoteSdp(answer.sdp, *answer.media) && reoffered)
+            tellRemoteSdp(answer.sdp, *answer.media);
     }
     TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
     setState(ACCEPTED);
 }
 
-/// Null, with a trace line, without an answer or with one that takes neither of our laws: the media would have nobody
-/// to talk to.
-sip::Sdp BaseCall::answerInAck(const sip::Event& ack)
+/// Takes nothing, with a trace line, without an answer or with one that takes none of our offer: the media would have
+/// nobody to talk to.
+BaseCall::Answer BaseCall::answerInAck(const sip::Event& ack)
 {
-    const sip::Sdp answer = ack.request ? sip::sdpOf(*ack.request) : nullptr;
-    if (!answer)
+    const sip::Sdp sdp = ack.request ? sip::sdpOf(*ack.request) : nullptr;
+    if (!sdp) {
         TRACE(Warn) << "ACK without an answer to our offer" << Trace::Value("CallId", m_callId.load());
-    else if (!answersOffer(*answer))
+        return {};
+    }
+    Answer answer = answerTo(getLocalSdp(), sdp);
+    if (!answer.media)
         TRACE(Warn) << "ACK whose answer takes none of our offer" << Trace::Value("CallId", m_callId.load());
-    return answer && answersOffer(*answer) ? answer : nullptr;
+    return answer;
+}
+
+/// The one decision on a description that answers `offer`, ours.
+BaseCall::Answer BaseCall::answerTo(const sip::Sdp& offer, sip::Sdp answer)
+{
+    if (!offer)
+        return {std::move(answer), std::nullopt};
+    const sdp::Decision decision = sdp::decide(*offer, *answer);
+    if (decision.refusal)
+        TRACE(Info) << "answer takes nothing" << Trace::Value("reason", decision.refusal->reason)
+                    << Trace::Value("CallId", m_callId.load());
+    return {std::move(answer), decision.refusal ? std::nullopt : std::optional(decision.media)};
 }
 
 /// The far end has picked up, but nobody would hear anything. The call ends as one that nobody answers, and the
@@ -405,12 +427,19 @@ void BaseCall::armTimeout()
     });
 }
 
+/// The answer to the INVITE's offer, which the session has taken.
 void BaseCall::addSdpAnswer(osip_message& response)
 {
-    if (!repeatSentSdp(response) && buildAnswerSdp(m_dialogId, response) == 0) {
-        stampSdp(response);
-        keepSentSdp(response);
-    }
+    if (repeatSentSdp(response))
+        return;
+    std::unique_lock lock(m_mutex);
+    const std::string answer = m_offer ? m_offer->answer(sip::guessLocalIp()) : std::string();
+    lock.unlock();
+    if (answer.empty())
+        return;
+    sip::setBody(response, kSdpType, answer);
+    stampSdp(response);
+    keepSentSdp(response);
 }
 
 /// The offer of our own calls.
@@ -461,24 +490,32 @@ bool BaseCall::keepAnswerSdp(const sip::Event& event)
     const osip_message& response = *event.response;
     sip::Sdp sdp = sip::sdpOf(response);
     const std::string tag = response.to ? sip::tagOf(*response.to) : std::string();
+    Answer taken = sdp ? answerTo(getLocalSdp(), std::move(sdp)) : Answer{};
 
     const std::lock_guard lock(m_mutex);
     if (sip::isSuccess(response.status_code)) {
         const auto early = m_earlySdps.find(tag);
-        sip::Sdp answer = sdp ? std::move(sdp) : early != m_earlySdps.end() ? early->second : m_remoteSdp;
+        Answer answer = taken.sdp                    ? std::move(taken)
+                        : early != m_earlySdps.end() ? early->second
+                                                     : Answer{m_remoteSdp, m_remoteMedia};
         // Only early descriptions that take none of our offer are left to follow.
-        if (!answer && !m_earlySdps.empty())
+        if (!answer.sdp && !m_earlySdps.empty())
             answer = m_earlySdps.begin()->second;
-        if (answer && !answersOffer(*answer))
+        if (!answer.sdp)
+            return true;
+        if (!answer.media)
             return false;
-        m_remoteSdp = std::move(answer);
+        m_remoteSdp = std::move(answer.sdp);
+        m_remoteMedia = *answer.media;
         return true;
     }
-    if (!sdp)
+    if (!taken.sdp)
         return true;
-    m_earlySdps.try_emplace(tag, sdp);
-    if (!m_remoteSdp && answersOffer(*sdp))
-        m_remoteSdp = std::move(sdp);
+    m_earlySdps.try_emplace(tag, taken);
+    if (!m_remoteSdp && taken.media) {
+        m_remoteSdp = taken.sdp;
+        m_remoteMedia = *taken.media;
+    }
     return true;
 }
 
@@ -490,21 +527,22 @@ void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)
     }
 }
 
-bool BaseCall::keepRemoteSdp(const sip::Sdp& sdp)
+bool BaseCall::keepRemoteSdp(const sip::Sdp& sdp, const MediaAgreement& media)
 {
     const std::lock_guard lock(m_mutex);
     const bool changed = !m_remoteSdp || sip::toText(*m_remoteSdp) != sip::toText(*sdp);
     m_remoteSdp = sdp;
+    m_remoteMedia = media;
     return changed;
 }
 
-void BaseCall::tellRemoteSdp(const sip::Sdp& sdp)
+void BaseCall::tellRemoteSdp(const sip::Sdp& sdp, const MediaAgreement& media)
 {
     std::unique_lock lock(m_mutex);
     const RemoteSdpCallback callback = m_remoteSdpCallback;
     lock.unlock();
     if (callback)
-        callback(sdp);
+        callback(sdp, media);
 }
 
 CallerInfo BaseCall::callerInfo()

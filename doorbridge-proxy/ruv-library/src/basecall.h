@@ -2,6 +2,7 @@
 
 #include "from_parser.h"
 #include "ibasecall.h"
+#include "sip/sdp.h"
 #include "sip/sdp_versions.h"
 #include "sip/sipbaseeventhandler.h"
 #include "timehelper.h"
@@ -26,10 +27,11 @@ public:
     /// Sends nothing before `dial`. `cameraId` is the gateway's, 0 for none.
     static std::shared_ptr<BaseCall> outgoing(std::string user, std::string from, std::string to, int cameraId,
                                               Hooks hooks);
-    /// On SipWorker, while the INVITE is being delivered. `caller` is `callerOf` the INVITE. `user` names the panel in
-    /// the offer that an INVITE or re-INVITE without a body hears, as in the panel's own calls.
-    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, const CallerInfo& caller, std::string user,
-                                              Hooks hooks);
+    /// On SipWorker, while the INVITE is being delivered. `caller` is `callerOf` the INVITE, and `offer` its offer,
+    /// which the answers of the call take. `user` names the panel in the offer that an INVITE or re-INVITE without a
+    /// body hears, as in the panel's own calls.
+    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, const CallerInfo& caller, Offer offer,
+                                              std::string user, Hooks hooks);
     /// Who calls, as the display name of the INVITE's From header says.
     static CallerInfo callerOf(const sip::Event& invite);
 
@@ -52,6 +54,7 @@ public:
     int getCameraIndex() override;
     sip::Sdp getLocalSdp() override;
     sip::Sdp getRemoteSdp() override;
+    std::optional<MediaAgreement> getRemoteMedia() override;
     void setStateCallback(StateCallback callback) override;
     void setRemoteSdpCallback(RemoteSdpCallback callback) override;
     void ringing() override;
@@ -70,7 +73,13 @@ private:
     void onInvite(const sip::Event& event);
     void onReinvite(const sip::Event& event);
     void onAck(const sip::Event& event);
-    sip::Sdp answerInAck(const sip::Event& ack);
+    /// A description of the far end's that answers our offer, and what it takes; nothing if it takes none of the offer.
+    struct Answer {
+        sip::Sdp sdp;
+        std::optional<MediaAgreement> media;
+    };
+    Answer answerInAck(const sip::Event& ack);
+    Answer answerTo(const sip::Sdp& offer, sip::Sdp answer);
     void hangUpOnForeignAnswer();
     void onFailure();
     void endWith(const char* reason, STATE state);
@@ -87,8 +96,8 @@ private:
     bool keepAnswerSdp(const sip::Event& event);
     void keepSdp(sip::Sdp& kept, const osip_message* message);
     /// Whether it differs from the one before.
-    bool keepRemoteSdp(const sip::Sdp& sdp);
-    void tellRemoteSdp(const sip::Sdp& sdp);
+    bool keepRemoteSdp(const sip::Sdp& sdp, const MediaAgreement& media);
+    void tellRemoteSdp(const sip::Sdp& sdp, const MediaAgreement& media);
     CallerInfo callerInfo();
 
     const bool m_outgoing;
@@ -114,10 +123,13 @@ private:
     std::mutex m_mutex; ///< guards all below; never held while the SIP handler is called
     CallerInfo m_callerInfo;
     RemoteSdpCallback m_remoteSdpCallback;
+    /// The INVITE's, which the 180 and the 2xx answer.
+    std::optional<Offer> m_offer;
     /// What the media engine plays. Of an outgoing call, only an answer that lets the call talk.
     sip::Sdp m_remoteSdp;
+    MediaAgreement m_remoteMedia; ///< of `m_remoteSdp`
     /// Of an outgoing call: the first description of each early dialog, by the far end's tag, whatever it takes.
-    std::map<std::string, sip::Sdp> m_earlySdps;
+    std::map<std::string, Answer> m_earlySdps;
     sip::Sdp m_localSdp;
     /// Our description as it first went out, the answer to the caller's offer or our own offer, which every later
     /// response to the INVITE repeats.

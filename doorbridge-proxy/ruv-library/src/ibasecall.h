@@ -1,8 +1,11 @@
 #pragma once
 
+#include "sip/media_formats.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct sdp_message;
@@ -25,8 +28,8 @@ public:
 
     /// Runs on the thread that changed the state (SipWorker, timehelper or the caller's), so it should only post.
     using StateCallback = std::function<void(STATE, IBaseCall*)>;
-    /// Runs on SipWorker, so it should only post.
-    using RemoteSdpCallback = std::function<void(std::shared_ptr<sdp_message>)>;
+    /// Runs on SipWorker, so it should only post. It hears the description and what the media do with it.
+    using RemoteSdpCallback = std::function<void(std::shared_ptr<sdp_message>, const MediaAgreement&)>;
 
     virtual ~IBaseCall() = default;
 
@@ -59,6 +62,8 @@ public:
     /// Null until known. A description never changes: a new one replaces it, and holders keep the old.
     virtual std::shared_ptr<sdp_message> getLocalSdp() = 0;
     virtual std::shared_ptr<sdp_message> getRemoteSdp() = 0;
+    /// What the media send and play, as the call decided on `getRemoteSdp` when it took it; nothing without it.
+    virtual std::optional<MediaAgreement> getRemoteMedia() = 0;
 
     /// Replaces the callback and calls the new one at once with the current state.
     virtual void setStateCallback(StateCallback callback) = 0;

@@ -175,13 +175,13 @@ void Session::handleInvite(const sip::Event& event)
     // Before anything rings: the caller learns what we take, and the user never picks up a call that cannot talk.
     // Nobody talks in a floor call, so its offer does not matter.
     const CallerInfo caller = BaseCall::callerOf(event);
-    if (const auto refusal =
-            event.request && caller.callType != CALLER_FLOOR ? offerRefusal(*event.request) : std::nullopt) {
-        refuseOffer(event.tid, *refusal);
+    Offer offer = event.request ? Offer(*event.request) : Offer();
+    if (offer.refusal() && caller.callType != CALLER_FLOOR) {
+        refuseOffer(event.tid, *offer.refusal());
         return;
     }
 
-    const Call call = BaseCall::incoming(event, caller, m_user, callHooks());
+    const Call call = BaseCall::incoming(event, caller, std::move(offer), m_user, callHooks());
     TRACE(Debug) << "call type" << Trace::Value("tmpEvent->getCallType()", call->getCallType());
     if (call->getCallType() == CALLER_FLOOR) {
         // There is nobody to talk to: releasing the call declines it.

@@ -64,7 +64,8 @@ protected:
         std::promise<std::shared_ptr<IBaseCall>> offered;
         SipBaseEventHandler listener;
         listener.registerForEvent({.type = sip::kCallInvite}, [&](const sip::Event& invite) {
-            offered.set_value(BaseCall::incoming(invite, BaseCall::callerOf(invite), "panel1", {}));
+            const Offer offer = invite.request ? Offer(*invite.request) : Offer();
+            offered.set_value(BaseCall::incoming(invite, BaseCall::callerOf(invite), offer, "panel1", {}));
         });
         sipp.emplace(m_root.path(), steps);
         auto future = offered.get_future();
@@ -88,8 +89,8 @@ private:
                 farEndPorts.push_back(port);
             });
         });
-        call->setRemoteSdpCallback([this](const sip::Sdp& sdp) {
-            dispatcher.post([this, port = audioPort(sdp)] { toldPorts.push_back(port); });
+        call->setRemoteSdpCallback([this](const sip::Sdp&, const MediaAgreement& media) {
+            dispatcher.post([this, port = media.audio.port] { toldPorts.push_back(port); });
         });
     }
 
@@ -144,8 +145,8 @@ TEST_F(CallWithSipp, AnswersWithItsSdpAlsoWhenItNeverRang)
 // one that the INVITE names, and the ACK answers it.
 TEST_F(CallWithSipp, OffersInThe200ToAnInviteWithoutSdpAndTalksToTheAnswerInTheAck)
 {
-    const std::string answer =
-        "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 8\n";
+    const std::string answer = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP "
+                               "8\nm=video 0 RTP/AVP 103\n";
     getCalled({S::request("INVITE", 1), S::expect(100), S::expect(180, "Content-Length: *0"),
                S::expect(200, "Content-Type: application/sdp"), S::request("ACK", 1, S::sdp(answer)),
                S::request("BYE", 2), S::expect(200)});
@@ -174,8 +175,8 @@ TEST_F(CallWithSipp, OffersInThe200ToAnInviteWithoutSdpAndTalksToTheAnswerInTheA
 
 TEST_F(CallWithSipp, HangsUpWhenTheAckBringsNoAnswerToItsOffer)
 {
-    const std::string g729 =
-        "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 18\n";
+    const std::string g729 = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP "
+                             "18\nm=video 0 RTP/AVP 103\n";
     for (const std::string& ack : {std::string(), S::sdp(g729)}) {
         SCOPED_TRACE(ack);
         states.clear();
@@ -257,8 +258,8 @@ TEST_F(CallWithSipp, KeepsOneOriginInEachDialogAndRaisesItsVersionWithEachChange
     EXPECT_TRUE(sipp->succeeds());
     call->setStateCallback(nullptr);
 
-    const std::string answer =
-        "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 8\n";
+    const std::string answer = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP "
+                               "8\nm=video 0 RTP/AVP 103\n";
     getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, "o=panel1 0 0 IN IP4"),
                S::request("ACK", 1, S::sdp(answer)), S::request("INVITE", 2, S::sdp()), S::expect(100),
                S::expect(200, "o=panel1 0 1 IN IP4 127.0.0.1.*s=conversation"), S::request("ACK", 2),
@@ -284,8 +285,8 @@ TEST_F(CallWithSipp, DeclinesWhenItIsReleasedUnanswered)
 
 TEST_F(CallWithSipp, KeepsTheSdpOfTheRingingAndHangsUpAtItsCappedTimeout)
 {
-    dial({S::expect("INVITE", "Subject: talk"), S::reply(180, S::sdp()), S::reply(183), S::reply(200), S::expect("ACK"),
-          S::expect("BYE"), S::reply(200)});
+    dial({S::expect("INVITE", "Subject: talk"), S::reply(180, S::sdp(S::kAnswer)), S::reply(183), S::reply(200),
+          S::expect("ACK"), S::expect("BYE"), S::reply(200)});
     call->setTimeout(200s);
     ASSERT_TRUE(reaches(IBaseCall::ACCEPTED));
     EXPECT_TRUE(call->getRemoteSdp());
@@ -306,7 +307,7 @@ TEST_F(CallWithSipp, TakesTheAnswerOfTheDialogThatAnswersAndRingsBeforeAnAnswerT
 {
     const auto answer = [](int port) {
         return S::sdp(fmt::format("v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
-                                  "m=audio {} RTP/AVP 8\n",
+                                  "m=audio {} RTP/AVP 8\nm=video 0 RTP/AVP 103\n",
                                   port));
     };
     const auto fork = [](int status, const std::string& rest) { return S::reply(status, rest, "", "fork"); };
@@ -345,8 +346,8 @@ TEST_F(CallWithSipp, TakesTheAnswerOfTheDialogThatAnswersAndRingsBeforeAnAnswerT
 // Nobody would hear anything: the call ends as one that nobody answers, and its media never learn the answer.
 TEST_F(CallWithSipp, HangsUpAnAnswerThatTakesNoneOfItsOfferAsIfNobodyHadAnswered)
 {
-    const std::string g729 =
-        S::sdp("v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 18\n");
+    const std::string g729 = S::sdp("v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 "
+                                    "RTP/AVP 18\nm=video 0 RTP/AVP 103\n");
     const struct {
         const char* shape;
         std::vector<std::string> responses;

@@ -5,7 +5,6 @@
 #include "rtp/gst_factory.h"
 #include "rtp/gst_gain_control.h"
 #include "rtp/gst_video_bin.h"
-#include "sip/offer_answer.h"
 #include "uniquefd.h"
 #include "utility.h"
 
@@ -532,16 +531,6 @@ void GstPipeline::linkTxAudioToUdp(GstPad* pad)
         TRACE(Error) << "Audio send RTP pads could not be linked.";
     else if (!gst_element_sync_state_with_parent(m_audioUdpSink.get()))
         TRACE(Error) << "Receive transmit udp sink can't sync state with the pipeline";
-}
-
-/// A description that cannot be read changes nothing.
-void GstPipeline::start(std::shared_ptr<sdp_message> sdp)
-{
-    if (!sdp)
-        return;
-    TRACE(Info) << "start pipeline.";
-    if (const auto agreed = sdp::agreementOf(*sdp))
-        follow(*agreed);
 }
 
 void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress)

@@ -1,7 +1,6 @@
 #include "rtp/gst_pipeline_controller.h"
 
 #include "rtp/gst_pipeline.h"
-#include "sip/offer_answer.h"
 
 namespace ruv::pipeline {
 
@@ -99,25 +98,17 @@ void GstPipelineController::stop()
     send({PipelineMessageType::Stop});
 }
 
-void GstPipelineController::start(std::shared_ptr<sdp_message> sdp)
+void GstPipelineController::start(const MediaAgreement& agreed)
 {
-    if (!sdp)
-        return;
     TRACE(Info) << "start pipeline.";
-    if (const auto agreed = sdp::agreementOf(*sdp))
-        sendStart(*agreed);
+    send({.messageType = PipelineMessageType::Start, .agreement = agreed});
 }
 
 void GstPipelineController::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
                 << Trace::Value("remoteIPAddress", remoteIPAddress);
-    sendStart(MediaAgreement::at(remoteAudioRecPort, remoteIPAddress));
-}
-
-void GstPipelineController::sendStart(const MediaAgreement& agreed)
-{
-    send({.messageType = PipelineMessageType::Start, .agreement = agreed});
+    start(MediaAgreement::at(remoteAudioRecPort, remoteIPAddress));
 }
 
 void GstPipelineController::accept()

@@ -30,7 +30,7 @@ public:
 
     GstInitStates init() override;
     void stop() override;
-    void start(std::shared_ptr<sdp_message> sdp) override;
+    void start(const MediaAgreement& agreed) override;
     void start(int remoteAudioRecPort, const std::string& remoteIPAddress) override;
     void accept() override;
     void setCallback(Callback callback) override { m_callback = std::move(callback); }
@@ -44,7 +44,6 @@ private:
     std::unique_ptr<GstClient> createClient(MessageQueue& sendQueue, MessageQueue& receiveQueue) override;
     void handleMessage(const PipelineMessage& message) override;
     void handleChildEnded() override;
-    void sendStart(const MediaAgreement& agreed);
 
     const RtpPorts m_ports;
     GuardedCallback<EVENT> m_callback;

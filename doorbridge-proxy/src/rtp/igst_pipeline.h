@@ -1,11 +1,11 @@
 #pragma once
 
+#include "sip/media_formats.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-struct sdp_message;
 
 namespace ruv {
 
@@ -58,13 +58,12 @@ public:
     /// Asks for the end, which is reported with `SHUTDOWN`.
     virtual void stop() = 0;
 
-    /// What the call sends and plays, as the offer and answer agree on the far end's description (the offer of an
+    /// What the call sends and plays, as the offer and answer agreed on the far end's description (the offer of an
     /// incoming call, the answer to the panel's own): each stream's formats under their agreed numbers, its address and
-    /// port, and whether the panel sends and plays on it; H.264 also under 103. The latest start holds: `accept` sends
-    /// there, and a microphone that sends already moves there at once, in the format that it names, or falls silent
-    /// while the audio stream does not send. The far end's streams are those that come from the ports of its media.
-    /// An empty `sdp`, and one that cannot be read, do nothing.
-    virtual void start(std::shared_ptr<sdp_message> sdp) = 0;
+    /// port, and whether the panel sends and plays on it. The latest start holds: `accept` sends there, and a
+    /// microphone that sends already moves there at once, in the format that it names, or falls silent while the audio
+    /// stream does not send. The far end's streams are those that come from the ports of its media.
+    virtual void start(const MediaAgreement& agreed) = 0;
     /// The call speaks µ-law alone, and its video comes as 103 alone.
     virtual void start(int remoteAudioRecPort, const std::string& remoteIPAddress) = 0;
 

@@ -67,7 +67,7 @@ TEST_P(Laws, PlaysEachAgreedLawAndSendsTheFirst)
         const test::Ear ear = hardware.listen("calldevice");
         start(make());
         pipeline->start(
-            test::makeSdp("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP {}\r\n", kFarPort, each.offer)));
+            test::agreedOn("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP {}\r\n", kFarPort, each.offer)));
         send(voice, fmt::format("audiotestsrc is-live=true freq={} samplesperbuffer=160 ! audio/x-raw,rate=8000 ! {} "
                                 "! udpsink host=127.0.0.1 port={}",
                                 kVoiceHz, each.gatewaySends, test::kPorts.audioPort));
@@ -101,10 +101,10 @@ TEST_P(Offers, ShowH264UnderTheOfferedTypeAndDropKeysAndOtherVideo)
     Voice gateway(5000, 5000, 440);
     ASSERT_TRUE(hardware.listen("calldevice").awaitTone(440));
 
-    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0 101\r\n"
-                                                            "m=video 1111 RTP/AVP 97 96\r\n"
-                                                            "a=rtpmap:97 VP8/90000\r\n"
-                                                            "a=rtpmap:96 H264/90000\r\n"));
+    pipeline->start(test::agreedOn("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0 101\r\n"
+                                                             "m=video 1111 RTP/AVP 97 96\r\n"
+                                                             "a=rtpmap:97 VP8/90000\r\n"
+                                                             "a=rtpmap:96 H264/90000\r\n"));
     EXPECT_TRUE(sees(Colour::Red));
 
     gateway.interject(kTelephoneEvent, 10, 4);
@@ -218,7 +218,7 @@ protected:
     {
         const std::string media =
             fmt::format("m=audio {} RTP/AVP 0\r\nm=video {} RTP/AVP 103\r\n", audioPort, videoPort);
-        pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", media));
+        pipeline->start(test::agreedOn("c=IN IP4 127.0.0.1\r\n", media));
     }
 
     void strayBegins()

@@ -35,7 +35,7 @@ TEST_P(AnyCall, HearsAtOnceButSpeaksOnlyWhenAccepted)
 {
     const test::UdpPort farEnd(kFarPort, "127.0.0.2");
     const test::Ear ear = hardware.listen("calldevice");
-    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", kFarPort)));
+    pipeline->start(test::agreedOn("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", kFarPort)));
     EXPECT_FALSE(pipeline->isAudioPlaying());
 
     say(440);
@@ -72,11 +72,11 @@ TEST_P(AnyCall, MovesTheMicrophoneToALaterStartAndIntoItsLaw)
     const test::UdpPort earlyReports(kFarPort + 1, "127.0.0.2");
     const test::UdpPort answered(kFarPort + 2, "127.0.0.3");
     const test::UdpPort answeredReports(kFarPort + 3, "127.0.0.3");
-    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", kFarPort)));
+    pipeline->start(test::agreedOn("c=IN IP4 127.0.0.2\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", kFarPort)));
     pipeline->accept();
     EXPECT_EQ(early.await().bytes[1] & 0x7F, 0);
 
-    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.3\r\n", fmt::format("m=audio {} RTP/AVP 8 0\r\n", kFarPort + 2)));
+    pipeline->start(test::agreedOn("c=IN IP4 127.0.0.3\r\n", fmt::format("m=audio {} RTP/AVP 8 0\r\n", kFarPort + 2)));
     // One thread sends each kind, in order: what went to the early end has arrived before the first packet here. The
     // old law has gone before the sinks move.
     const test::UdpPort::Packet first = answered.await();
@@ -119,8 +119,8 @@ TEST_P(AnyCall, KeepsTheMicrophoneBackWhileTheFarEndHoldsAndSpeaksAgainAfter)
 {
     const test::UdpPort farEnd(kFarPort, "127.0.0.3");
     const auto described = [](const std::string& direction) {
-        return test::makeSdp("c=IN IP4 127.0.0.2\r\n",
-                             fmt::format("m=audio {} RTP/AVP 0\r\nc=IN IP4 127.0.0.3\r\n{}", kFarPort, direction));
+        return test::agreedOn("c=IN IP4 127.0.0.2\r\n",
+                              fmt::format("m=audio {} RTP/AVP 0\r\nc=IN IP4 127.0.0.3\r\n{}", kFarPort, direction));
     };
     pipeline->start(described(""));
     pipeline->accept();
@@ -141,7 +141,7 @@ TEST_P(AnyCall, PlaysNothingOfAStreamThatTheFarEndOnlyReceivesOrHolds)
 {
     const test::Ear ear = hardware.listen("calldevice");
     const auto described = [](const std::string& direction) {
-        return test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\n" + direction);
+        return test::agreedOn("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\n" + direction);
     };
     say(440);
     ASSERT_TRUE(ear.awaitTone(440));
@@ -191,7 +191,7 @@ TEST_P(AnyCall, ChangesResolutionOnceTheDeviceIsFree)
 TEST_P(AnyCall, EndsACameraSwitchThatBringsANewStream)
 {
     // The far end sends from other ports than its description names, so any new stream is the camera asked for.
-    pipeline->start(test::makeSdp("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\nm=video 9000 RTP/AVP 103\r\n"));
+    pipeline->start(test::agreedOn("c=IN IP4 127.0.0.1\r\n", "m=audio 5000 RTP/AVP 0\r\nm=video 9000 RTP/AVP 103\r\n"));
     show({Colour::Red});
     ASSERT_TRUE(events.await({VIDEO_PLAYING}));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sip/offer_answer.h"
+
 #include <osipparser2/sdp_message.h>
 
 #include <memory>
@@ -18,6 +20,12 @@ inline std::shared_ptr<sdp_message> makeSdp(const std::string& connection, const
     if (sdp_message_parse(sdp, text.c_str()) != 0)
         throw std::runtime_error("not a session description: " + text);
     return owner;
+}
+
+/// What a call takes of that description as the far end's offer.
+inline ruv::MediaAgreement agreedOn(const std::string& connection, const std::string& media)
+{
+    return ruv::sdp::decide(ruv::sdp::read(*makeSdp(connection, media))).media;
 }
 
 } // namespace test

@@ -93,13 +93,15 @@ protected:
     std::vector<std::string> takeMediaCalls() { return std::exchange(factory.pipeline.calls, {}); }
 
     /// As an INVITE, a 200 or an ACK with a description does.
-    static void describeFarEnd(const FakeCall& call) { call->remoteSdp = description(); }
+    static void describeFarEnd(const FakeCall& call) { std::tie(call->remoteSdp, call->remoteMedia) = description(); }
 
-    static std::shared_ptr<sdp_message> description()
+    /// Each at a port of its own.
+    static std::pair<std::shared_ptr<sdp_message>, ruv::MediaAgreement> description()
     {
+        static int port = 4000;
         sdp_message_t* created = nullptr;
         sdp_message_init(&created);
-        return {created, sdp_message_free};
+        return {{created, sdp_message_free}, ruv::MediaAgreement::at(port += 2, "192.0.2.5")};
     }
 
     void expectNextDoorCallRings()
@@ -301,6 +303,7 @@ TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200OrWithTheAckToAn
     const std::function<FakeCall()> acceptedWithoutAnOffer = [this] {
         const auto call = invitation();
         call->remoteSdp.reset();
+        call->remoteMedia.reset();
         post(IncomingButtonCall(call));
         media(Media::PIPELINE_PLAYING, Media::VIDEO_LINKED, Media::PIPELINE_PLAYING, Media::VIDEO_PLAYING);
         post(incoming::AcceptCall{});
@@ -308,14 +311,15 @@ TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200OrWithTheAckToAn
     };
     for (const auto& reachAnswer : {rang, acceptedWithoutAnOffer}) {
         takeMediaCalls();
+        factory.pipeline.media.reset();
         const auto call = reachAnswer();
-        EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start"));
-        EXPECT_FALSE(factory.pipeline.remoteSdp);
+        EXPECT_THAT(takeMediaCalls(), ElementsAre("init"));
+        EXPECT_FALSE(factory.pipeline.media);
 
         describeFarEnd(call);
         report(call, IBaseCall::ACCEPTED);
         EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
-        EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
+        EXPECT_EQ(factory.pipeline.media, call->remoteMedia);
         farEndCloses(call);
     }
 
@@ -325,7 +329,7 @@ TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200OrWithTheAckToAn
     takeMediaCalls();
     report(offered, IBaseCall::ACCEPTED);
     EXPECT_THAT(takeMediaCalls(), ElementsAre("accept"));
-    EXPECT_EQ(factory.pipeline.remoteSdp, offered->remoteSdp);
+    EXPECT_EQ(factory.pipeline.media, offered->remoteMedia);
 }
 
 // A call that rang with a description and answers with another: the media take the 200's, also once the door station
@@ -337,15 +341,15 @@ TEST_F(CallControl, MediaMoveFromTheDescriptionOfTheRingingToThatOfThe200BeforeA
         takeMediaCalls();
         const auto call = place(DoorStationCall(5));
         describeFarEnd(call);
-        const auto early = call->remoteSdp;
+        const auto early = call->remoteMedia;
         report(call, IBaseCall::RINGING);
-        EXPECT_EQ(factory.pipeline.remoteSdp, early);
+        EXPECT_EQ(factory.pipeline.media, early);
 
         advance(answeredAfter);
         takeMediaCalls();
         describeFarEnd(call);
         report(call, IBaseCall::ACCEPTED);
-        EXPECT_EQ(factory.pipeline.remoteSdp, call->remoteSdp);
+        EXPECT_EQ(factory.pipeline.media, call->remoteMedia);
         // Before the 6 s, the microphone starts toward the 200; after them it has started, and moves.
         if (answeredAfter < 6000ms)
             EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
@@ -367,14 +371,14 @@ TEST_F(CallControl, MediaTakeAnAnswerThatComesAfterTheCallCountedAsAccepted)
     describeFarEnd(door);
     report(door, IBaseCall::ACCEPTED);
     EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
-    EXPECT_EQ(factory.pipeline.remoteSdp, door->remoteSdp);
+    EXPECT_EQ(factory.pipeline.media, door->remoteMedia);
     farEndCloses(door);
 
     const auto camera = place(CameraCall(1));
     report(camera, IBaseCall::RINGING);
     describeFarEnd(camera);
     report(camera, IBaseCall::ACCEPTED);
-    EXPECT_EQ(factory.pipeline.remoteSdp, camera->remoteSdp);
+    EXPECT_EQ(factory.pipeline.media, camera->remoteMedia);
     farEndCloses(camera);
 
     const auto switching = place(DoorStationCall(5));
@@ -387,7 +391,7 @@ TEST_F(CallControl, MediaTakeAnAnswerThatComesAfterTheCallCountedAsAccepted)
     report(switching, IBaseCall::ACCEPTED);
     media(Media::CAPS_DETECTION_TIMEOUT);
     EXPECT_THAT(takeMediaCalls(), ElementsAre("start", "accept"));
-    EXPECT_EQ(factory.pipeline.remoteSdp, switching->remoteSdp);
+    EXPECT_EQ(factory.pipeline.media, switching->remoteMedia);
 }
 
 // A phone's hold key and its resumption change the description within the call: the media follow each, and the call
@@ -417,11 +421,11 @@ TEST_F(CallControl, MediaFollowEachDescriptionThatTheFarEndGivesLaterInTheCall)
         takeMediaCalls();
         forget();
         for (int change = 0; change < 2; ++change) {
-            const auto changed = description();
-            call->changeRemoteSdp(changed);
+            const auto [changed, media] = description();
+            call->changeRemoteSdp(changed, media);
             dispatcher.run();
             EXPECT_THAT(takeMediaCalls(), ElementsAre("start"));
-            EXPECT_EQ(factory.pipeline.remoteSdp, changed);
+            EXPECT_EQ(factory.pipeline.media, media);
         }
         advance(1s);
         EXPECT_EQ(value(ruv::guidisplay::State), shown);
@@ -436,7 +440,7 @@ TEST_F(CallControl, MicrophoneStaysOffForACallThatEndsRightBehindItsAnswer)
     report(call, IBaseCall::RINGING);
     call->setState(IBaseCall::ACCEPTED);
     report(call, IBaseCall::CLOSED);
-    EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "start", "stop"));
+    EXPECT_THAT(takeMediaCalls(), ElementsAre("init", "stop"));
 }
 
 TEST_F(CallControl, HangUpHeldInARefusedCallDoesNotEndTheNext)

@@ -54,10 +54,10 @@ public:
         m_fake.calls.emplace_back("init");
         return m_fake.initResult;
     }
-    void start(std::shared_ptr<sdp_message> sdp) override
+    void start(const ruv::MediaAgreement& agreed) override
     {
         m_fake.calls.emplace_back("start");
-        m_fake.remoteSdp = std::move(sdp);
+        m_fake.media = agreed;
     }
     void start(int port, const std::string& address) override
     {

@@ -4,6 +4,7 @@
 #include "rtp/igst_pipeline.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace test {
@@ -24,7 +25,7 @@ struct FakePipeline {
     /// "init", "start", "start <address>:<port>", "accept", "addCapsProbe", "stop" or "destroy".
     std::vector<std::string> calls;
     ruv::RtpPorts ports;
-    std::shared_ptr<sdp_message> remoteSdp;
+    std::optional<ruv::MediaAgreement> media; ///< of the latest "start"
     ruv::IGstPipeline::GstInitStates initResult = ruv::IGstPipeline::GST_INIT_OK;
     bool audioPlaying = false;
 

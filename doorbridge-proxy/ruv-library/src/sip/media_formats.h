@@ -7,8 +7,9 @@
 #include <string_view>
 
 // What the call pipeline plays and makes, and what a call has agreed on. The panel's offers and answers take exactly
-// the formats of this table, so that a format added here is answered and played, and nothing is answered that the
-// pipeline cannot play. No dependencies: the SIP library and the media engine both include it.
+// the formats of this table, so that nothing is answered that the pipeline cannot play. A sound format added here is
+// also played and made with the elements that it names; the video bin has elements of its own, for H.264 alone. No
+// dependencies: the SIP library and the media engine both include it.
 
 namespace ruv {
 
@@ -126,13 +127,15 @@ struct AgreedStream {
     bool sends = false; ///< the panel sends on it
     bool plays = false; ///< the panel plays what comes on it
 
+    bool operator==(const AgreedStream&) const = default;
+
     std::string addressText() const
     {
         const std::string_view text(address, sizeof address);
         return std::string(text.substr(0, text.find('\0')));
     }
 
-    /// At most 16 bytes of it.
+    /// An IPv4 address, which fits; a longer text is cut, so the offer and answer take no stream at one.
     void setAddress(std::string_view text)
     {
         std::fill(std::begin(address), std::end(address), '\0');
@@ -144,6 +147,8 @@ struct AgreedStream {
 struct MediaAgreement {
     AgreedStream audio{};
     AgreedStream video{};
+
+    bool operator==(const MediaAgreement&) const = default;
 
     /// µ-law under 0 both ways at this port and address, and H.264 under 103 played: what a call does that no
     /// description has set.

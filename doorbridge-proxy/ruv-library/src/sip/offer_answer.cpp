@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 
@@ -45,9 +47,21 @@ std::optional<Direction> directionOf(const osip_list_t& attributes)
     return std::nullopt;
 }
 
-std::string_view addressOf(const sdp_connection_t* connection)
+/// As a c= or o= line names it.
+struct Address {
+    std::string_view text;
+    bool isIp4 = false;
+};
+
+Address addressOf(std::string_view type, std::string_view text)
 {
-    return connection ? sip::view(connection->c_addr) : std::string_view();
+    in_addr parsed{};
+    return {text, sip::equalsIgnoringCase(type, "IP4") && inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1};
+}
+
+Address addressOf(const sdp_connection_t* connection)
+{
+    return connection ? addressOf(sip::view(connection->c_addrtype), sip::view(connection->c_addr)) : Address{};
 }
 
 bool isRtp(std::string_view transport)
@@ -56,7 +70,8 @@ bool isRtp(std::string_view transport)
     return lower.starts_with("rtp/") || lower.find("/rtp/") != std::string::npos;
 }
 
-/// "<payload type> <encoding>/<clock rate>[/<parameters>]". Nothing unless it is one, with a clock rate above 0.
+/// "<payload type> <encoding>/<clock rate>[/<channels>]". Nothing unless it is one, with a clock rate above 0. Channels
+/// that are no number are none.
 std::optional<Format> parseRtpmap(std::string_view value)
 {
     value.remove_suffix(value.size() - std::min(value.find_last_not_of(" \t") + 1, value.size()));
@@ -69,11 +84,14 @@ std::optional<Format> parseRtpmap(std::string_view value)
     const std::size_t slash = mapping.find('/');
     if (slash == 0 || slash == std::string_view::npos)
         return std::nullopt;
-    const std::string_view rate = mapping.substr(slash + 1, mapping.find('/', slash + 1) - slash - 1);
-    const auto clockRate = Utility::parseNumber<unsigned>(rate);
+    const std::size_t channelsSlash = mapping.find('/', slash + 1);
+    const auto clockRate = Utility::parseNumber<unsigned>(mapping.substr(slash + 1, channelsSlash - slash - 1));
     if (!clockRate || *clockRate == 0)
         return std::nullopt;
-    return Format{{}, *payloadType, mapping.substr(0, slash), *clockRate};
+    const unsigned channels = channelsSlash == std::string_view::npos
+                                  ? 1
+                                  : Utility::parseNumber<unsigned>(mapping.substr(channelsSlash + 1)).value_or(0);
+    return Format{{}, *payloadType, mapping.substr(0, slash), *clockRate, channels};
 }
 
 /// The fault of the stream, if it has one.
@@ -120,14 +138,15 @@ std::optional<std::string> readFormats(const sdp_media_t& media, Stream& stream)
             if (format.encoding.empty()) {
                 format.encoding = mapped->encoding;
                 format.clockRate = mapped->clockRate;
+                format.channels = mapped->channels;
             }
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> readStream(const sdp_media_t& media, std::string_view sessionAddress,
-                                      Direction sessionDirection, Stream& stream)
+std::optional<std::string> readStream(const sdp_media_t& media, Address sessionAddress, Direction sessionDirection,
+                                      Stream& stream)
 {
     stream.media = sip::view(media.m_media);
     stream.transport = sip::view(media.m_proto);
@@ -137,27 +156,30 @@ std::optional<std::string> readStream(const sdp_media_t& media, std::string_view
         return "no port: " + quoted(port);
     stream.port = *number;
 
-    stream.address = sessionAddress;
+    Address address = sessionAddress;
     for (const auto* connection : sip::elements<sdp_connection_t>(media.c_connections)) {
-        if (!addressOf(connection).empty()) {
-            stream.address = addressOf(connection);
+        if (!addressOf(connection).text.empty()) {
+            address = addressOf(connection);
             break;
         }
     }
+    stream.address = address.text;
+    stream.isIp4 = address.isIp4;
     stream.direction = directionOf(media.a_attributes).value_or(sessionDirection);
     return readFormats(media, stream);
 }
 
-/// The format of the table that an offered one is, if any. Without rtpmap, a static payload type is known by its
-/// number; a dynamic one only on a video stream that maps none of its dynamic types at all, and then it is H.264, as
-/// the gateway offers it.
+/// The format of the table that an offered one is, if any: the table's formats have one channel. Without rtpmap, a
+/// static payload type is known by its number; a dynamic one only on a video stream that maps none of its dynamic types
+/// at all, and then it is H.264, as the gateway offers it.
 const MediaFormat* match(const Format& format, MediaFormat::Kind kind, bool mapsDynamicTypes)
 {
     for (const MediaFormat* known : kMediaFormats) {
         if (known->kind != kind)
             continue;
         if (!format.encoding.empty()) {
-            if (sip::equalsIgnoringCase(format.encoding, known->encoding) && format.clockRate == known->clockRate)
+            if (sip::equalsIgnoringCase(format.encoding, known->encoding) && format.clockRate == known->clockRate &&
+                format.channels == 1)
                 return known;
         } else if (format.payloadType < kFirstDynamic) {
             if (known->isStatic && known->payloadType == format.payloadType)
@@ -209,16 +231,6 @@ Direction mirrored(Direction direction)
     }
 }
 
-/// Older phones hold a call by naming no address at all, as RFC 2543 had it.
-void agree(AgreedStream& agreed, const Stream& stream, const Choice& choice)
-{
-    agreed.port = static_cast<std::int32_t>(stream.port);
-    agreed.setAddress(stream.address);
-    agreed.formats = choice.formats;
-    agreed.sends = sends(choice.direction) && stream.address != "0.0.0.0";
-    agreed.plays = plays(choice.direction);
-}
-
 /// A far end sends under the numbers of the offer that it answers: under the panel's own, when the panel offered, and
 /// a gateway sends H.264 under the panel's number whatever its offer names. So each agreed format also plays under the
 /// panel's own number, unless the stream gives that number to another format.
@@ -237,6 +249,70 @@ void alsoUnderOwnNumbers(AgreedFormats& formats, const Stream& stream)
     }
 }
 
+/// Older phones hold a call by naming no address at all, as RFC 2543 had it. The panel has no camera.
+void agree(AgreedStream& agreed, const Stream& stream, const Choice& choice, MediaFormat::Kind kind)
+{
+    agreed.port = static_cast<std::int32_t>(stream.port);
+    agreed.setAddress(stream.address);
+    agreed.formats = choice.formats;
+    alsoUnderOwnNumbers(agreed.formats, stream);
+    agreed.sends = kind == MediaFormat::Kind::Audio && sends(choice.direction) && stream.address != "0.0.0.0";
+    agreed.plays = plays(choice.direction);
+}
+
+/// A call that talks, or one that only shows where the description asks for no sound.
+bool talks(const Description& description, const Decision& decision)
+{
+    const bool asksForSound = std::ranges::any_of(description.streams, [](const Stream& stream) {
+        return stream.port != 0 && sip::equalsIgnoringCase(stream.media, "audio");
+    });
+    return decision.audio || (decision.video && !asksForSound);
+}
+
+/// Whether the answer names a format of the offered stream: as its rtpmap names it, under any number, or by the number
+/// itself where one of them has no rtpmap.
+bool isOffered(const Format& answered, const Stream& offered)
+{
+    return std::ranges::any_of(offered.formats, [&](const Format& format) {
+        if (!answered.encoding.empty() && !format.encoding.empty())
+            return sip::equalsIgnoringCase(answered.encoding, format.encoding) &&
+                   answered.clockRate == format.clockRate && answered.channels == format.channels;
+        if (answered.payloadType != Format::kNoPayloadType)
+            return answered.payloadType == format.payloadType;
+        return answered.text == format.text;
+    });
+}
+
+/// Why an answer is not one to the offer, if it is not.
+std::optional<std::string> misfit(const Description& offer, const Description& answer)
+{
+    if (answer.streams.size() != offer.streams.size())
+        return fmt::format("{} streams for an offer of {}", answer.streams.size(), offer.streams.size());
+    for (std::size_t index = 0; index < offer.streams.size(); ++index) {
+        const Stream& offered = offer.streams[index];
+        const Stream& answered = answer.streams[index];
+        if (!sip::equalsIgnoringCase(answered.media, offered.media))
+            return fmt::format("stream {} of {} for {}", index + 1, quoted(answered.media), quoted(offered.media));
+        if (answered.port == 0)
+            continue;
+        if (offered.port == 0)
+            return fmt::format("stream {} taken, which the offer declines", index + 1);
+        for (const Format& format : answered.formats) {
+            if (!isOffered(format, offered))
+                return fmt::format("stream {} names {}, which the offer does not", index + 1, quoted(format.text));
+        }
+    }
+    return std::nullopt;
+}
+
+Decision refused(std::size_t streams, OfferRefusal refusal)
+{
+    Decision decision;
+    decision.streams.resize(streams);
+    decision.refusal = std::move(refusal);
+    return decision;
+}
+
 } // namespace
 
 Description read(const sdp_message& sdp)
@@ -247,8 +323,9 @@ Description read(const sdp_message& sdp)
         description.fault = fmt::format("more than {} streams", kMaxStreams);
         return description;
     }
-    const std::string_view session = addressOf(sdp.c_connection);
-    const std::string_view sessionAddress = session.empty() ? sip::view(sdp.o_addr) : session;
+    const Address session = addressOf(sdp.c_connection);
+    const Address sessionAddress =
+        session.text.empty() ? addressOf(sip::view(sdp.o_addrtype), sip::view(sdp.o_addr)) : session;
     const Direction sessionDirection = directionOf(sdp.a_attributes).value_or(Direction::SendRecv);
     for (const auto* media : medias) {
         Stream& stream = description.streams.emplace_back();
@@ -261,14 +338,19 @@ Description read(const sdp_message& sdp)
     return description;
 }
 
-Decision decide(const Description& description)
+/// The panel speaks IPv4 with its gateway, and resolves no names. A stream without any address is taken as the far
+/// end's first one: its media then have nowhere to go until a later description says.
+Decision decide(const Description& offer)
 {
+    if (!offer.fault.empty())
+        return refused(0, {sip::kBadRequest, offer.fault});
     Decision decision;
-    for (const Stream& stream : description.streams) {
+    for (const Stream& stream : offer.streams) {
         Choice& choice = decision.streams.emplace_back();
         choice.direction = mirrored(stream.direction);
         const std::optional<MediaFormat::Kind> kind = kindOf(stream);
-        if (!kind || stream.port == 0 || !sip::equalsIgnoringCase(stream.transport, kTransport))
+        if (!kind || stream.port == 0 || !sip::equalsIgnoringCase(stream.transport, kTransport) ||
+            (!stream.address.empty() && !stream.isIp4))
             continue;
         std::optional<std::size_t>& used = *kind == MediaFormat::Kind::Audio ? decision.audio : decision.video;
         if (used)
@@ -277,7 +359,34 @@ Decision decide(const Description& description)
         if (choice.isTaken())
             used = decision.streams.size() - 1;
     }
+    if (!talks(offer, decision))
+        return refused(offer.streams.size(), {sip::kNotAcceptableHere, "no format that the panel plays"});
+
+    if (decision.audio) {
+        const std::size_t audio = *decision.audio;
+        agree(decision.media.audio, offer.streams[audio], decision.streams[audio], MediaFormat::Kind::Audio);
+        if (offer.streams[audio].address.empty())
+            TRACE(Warn) << "No remote ip address.";
+    }
+    if (decision.video) {
+        const std::size_t video = *decision.video;
+        agree(decision.media.video, offer.streams[video], decision.streams[video], MediaFormat::Kind::Video);
+    }
     return decision;
+}
+
+Decision decide(const Description& offer, const Description& answer)
+{
+    if (!answer.fault.empty())
+        return refused(0, {sip::kBadRequest, answer.fault});
+    if (const auto reason = misfit(offer, answer))
+        return refused(answer.streams.size(), {sip::kNotAcceptableHere, "an answer that does not fit: " + *reason});
+    return decide(answer);
+}
+
+Decision decide(const sdp_message& offer, const sdp_message& answer)
+{
+    return decide(read(offer), read(answer));
 }
 
 bool sends(Direction panel)
@@ -288,30 +397,6 @@ bool sends(Direction panel)
 bool plays(Direction panel)
 {
     return panel == Direction::SendRecv || panel == Direction::RecvOnly;
-}
-
-std::optional<MediaAgreement> agreementOf(const sdp_message& sdp)
-{
-    const Description description = read(sdp);
-    if (!description.fault.empty()) {
-        TRACE(Warn) << "description not read" << Trace::Value("fault", description.fault);
-        return std::nullopt;
-    }
-    const Decision decision = decide(description);
-    MediaAgreement agreed;
-    if (decision.audio)
-        agree(agreed.audio, description.streams[*decision.audio], decision.streams[*decision.audio]);
-    if (decision.video) {
-        const Stream& stream = description.streams[*decision.video];
-        agree(agreed.video, stream, decision.streams[*decision.video]);
-        agreed.video.sends = false; // the panel has no camera
-        alsoUnderOwnNumbers(agreed.video.formats, stream);
-    }
-    if (decision.audio)
-        alsoUnderOwnNumbers(agreed.audio.formats, description.streams[*decision.audio]);
-    if (decision.audio && agreed.audio.addressText().empty())
-        TRACE(Warn) << "No remote ip address.";
-    return agreed;
 }
 
 } // namespace ruv::sdp

@@ -11,9 +11,20 @@
 struct sdp_message;
 
 // The offer and answer of RFC 3264, decided in one place. A description is read once into its streams, and one
-// decision says, stream by stream, what the panel takes of it. The answer that the panel sends and the media that it
-// then sends and plays both come from that decision, for an offer of the far end's as for an answer to the panel's
-// own offer. Any thread.
+// decision says, stream by stream, what the panel takes of it, whether the call can talk at all, and what the media
+// engine then sends and plays. The answer that the panel sends, its refusal of an offer, its check of an answer to its
+// own offer and the media all come from that decision. Any thread.
+
+namespace ruv {
+
+/// Why a description is refused, or takes nothing.
+struct OfferRefusal {
+    int status;         ///< 415 for another type than SDP, 400 for a description that cannot be read, 488 for one
+                        ///< that takes nothing that the panel plays
+    std::string reason; ///< for the log
+};
+
+} // namespace ruv
 
 namespace ruv::sdp {
 
@@ -28,6 +39,7 @@ struct Format {
     int payloadType = kNoPayloadType; ///< of an RTP stream, where it is written as a plain number
     std::string_view encoding;        ///< what its rtpmap line names; empty without one
     unsigned clockRate = 0;
+    unsigned channels = 1; ///< what its rtpmap line names; one without
 };
 
 /// One m= section. Its texts belong to the description that it was read from.
@@ -36,6 +48,7 @@ struct Stream {
     std::string_view transport;
     unsigned port = 0;
     std::string_view address; ///< its own c=, else the session's, else the origin's; empty if there is none
+    bool isIp4 = false;       ///< `address` is an IPv4 address, written as one, of a line that says IP4
     Direction direction = Direction::SendRecv; ///< its own, else the session's
     std::vector<Format> formats;               ///< each payload type once
 };
@@ -56,22 +69,30 @@ struct Choice {
     bool isTaken() const { return !formats.empty(); }
 };
 
-/// Stream by stream, and the two that the call's media use.
+/// Stream by stream, the two that the call's media use, and what they send and play.
 struct Decision {
     std::vector<Choice> streams; ///< in the order of the description's
     std::optional<std::size_t> audio;
     std::optional<std::size_t> video;
+    MediaAgreement media; ///< of the two streams; nothing is taken of a description that is refused
+    /// Why the call cannot talk: a description that cannot be read, or one of which the panel takes no sound, nor the
+    /// picture alone where it asks for none; an answer also where it does not fit the offer that it answers.
+    std::optional<OfferRefusal> refusal;
 };
 
-/// The same for an offer and for an answer to the panel's offer, which names every format of `kMediaFormats` under
-/// its own number: whatever the panel takes of an answer, it has offered. It takes the first audio and the first video
-/// stream that carry a format of the table over RTP/AVP at a port, and declines every other stream.
-Decision decide(const Description& description);
+/// Of an offer of the far end's. It takes the first audio and the first video stream that carry a format of the table
+/// over RTP/AVP at a port and at an IPv4 address, and declines every other stream.
+Decision decide(const Description& offer);
+
+/// Of the far end's answer to the panel's `offer`, which is taken as an offer would be once it fits: RFC 3264 has it
+/// answer each stream of the offer, in its order and of its type, with formats of that stream of the offer alone, and
+/// keep a declined stream declined.
+Decision decide(const Description& offer, const Description& answer);
+
+/// The same, read from the two descriptions.
+Decision decide(const sdp_message& offer, const sdp_message& answer);
 
 bool sends(Direction panel);
 bool plays(Direction panel);
-
-/// What the media engine sends and plays. Nothing, with one trace line, if the description cannot be read.
-std::optional<MediaAgreement> agreementOf(const sdp_message& sdp);
 
 } // namespace ruv::sdp

@@ -93,24 +93,9 @@ StreamAnswer refusal(const sdp::Stream& stream)
     return {line(formats), line(formats.substr(0, formats.find(' ')))};
 }
 
-/// A call that talks, or one that only shows where the description asks for no sound: the same for an offer and for an
-/// answer to ours.
-bool isAnswerable(const sdp::Description& offer, const sdp::Decision& decision)
+/// The m= blocks, or nothing if the answer would not fit in `room` even with its refused lines at their shortest.
+std::optional<std::string> mediaAnswers(const sdp::Description& offer, const sdp::Decision& decision, std::size_t room)
 {
-    const bool asksForSound = std::ranges::any_of(offer.streams, [](const sdp::Stream& stream) {
-        return stream.port != 0 && sip::equalsIgnoringCase(stream.media, "audio");
-    });
-    return decision.audio || (decision.video && !asksForSound);
-}
-
-/// The m= blocks, or nothing if the offer cannot be answered, or if the answer would not fit in `room` even with its
-/// refused lines at their shortest.
-std::optional<std::string> mediaAnswers(const sdp::Description& offer, std::size_t room)
-{
-    const sdp::Decision decision = sdp::decide(offer);
-    if (!isAnswerable(offer, decision))
-        return std::nullopt;
-
     std::vector<StreamAnswer> answers;
     std::size_t size = 0;
     std::size_t shortSize = 0;
@@ -133,13 +118,12 @@ std::optional<std::string> mediaAnswers(const sdp::Description& offer, std::size
     return text;
 }
 
-std::optional<std::string> answerTo(const sdp::Description& offer, const std::string& localIp)
+std::optional<std::string> answerTo(const sdp::Description& offer, const sdp::Decision& decision,
+                                    const std::string& localIp)
 {
-    if (!offer.fault.empty())
-        return std::nullopt;
     const std::string text = head("josua", "conversation", localIp);
     const auto media =
-        text.size() <= kMaxAnswerBytes ? mediaAnswers(offer, kMaxAnswerBytes - text.size()) : std::nullopt;
+        text.size() <= kMaxAnswerBytes ? mediaAnswers(offer, decision, kMaxAnswerBytes - text.size()) : std::nullopt;
     return media ? std::optional(text + *media) : std::nullopt;
 }
 
@@ -150,50 +134,96 @@ bool announcesBody(const osip_message& message)
     return length.find_first_not_of('0') != std::string_view::npos;
 }
 
+/// The panel's own formats of one kind, each under its own number.
+AgreedFormats ownFormats(MediaFormat::Kind kind)
+{
+    AgreedFormats formats;
+    for (const MediaFormat* known : kMediaFormats) {
+        if (known->kind == kind)
+            formats.add(known->payloadType, *known);
+    }
+    return formats;
+}
+
+std::string audioOffer()
+{
+    const AgreedFormats audio = ownFormats(MediaFormat::Kind::Audio);
+    return fmt::format("m=audio {} RTP/AVP {} {}\r\n{}{}", kAudioPort, payloadTypes(audio), kTelephoneEventType,
+                       mappings(audio), kTelephoneEvent);
+}
+
+std::string videoOffer()
+{
+    const AgreedFormats video = ownFormats(MediaFormat::Kind::Video);
+    return fmt::format("m=video {} RTP/AVP {}\r\n{}", kVideoPort, payloadTypes(video), mappings(video));
+}
+
+/// RFC 3264: a later offer has every stream of the session, in its order and of its type. The panel has one audio and
+/// one video stream at most, and a stream of the session that it declined stays declined.
+std::optional<std::string> sessionOffer(const sdp_message& session)
+{
+    const sdp::Description current = sdp::read(session);
+    if (!current.fault.empty() || current.streams.empty())
+        return std::nullopt;
+    std::string text;
+    bool audio = false;
+    bool video = false;
+    for (const sdp::Stream& stream : current.streams) {
+        const bool used = stream.port != 0 && sip::equalsIgnoringCase(stream.transport, "RTP/AVP");
+        if (used && !audio && sip::equalsIgnoringCase(stream.media, "audio")) {
+            text += audioOffer();
+            audio = true;
+        } else if (used && !video && sip::equalsIgnoringCase(stream.media, "video")) {
+            text += videoOffer();
+            video = true;
+        } else {
+            text += refusal(stream).shortText;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
-std::string sdpOffer(const std::string& user, const std::string& localIp)
+std::string sdpOffer(const std::string& user, const std::string& localIp, const sdp_message* session)
 {
     // Every format of the table under the panel's own number, so that whatever an answer takes, it has offered.
-    AgreedFormats audio;
-    AgreedFormats video;
-    for (const MediaFormat* known : kMediaFormats)
-        (known->kind == MediaFormat::Kind::Audio ? audio : video).add(known->payloadType, *known);
-    return head(user, "A conversation", localIp) +
-           fmt::format("m=audio {} RTP/AVP {} {}\r\n{}{}m=video {} RTP/AVP {}\r\n{}", kAudioPort, payloadTypes(audio),
-                       kTelephoneEventType, mappings(audio), kTelephoneEvent, kVideoPort, payloadTypes(video),
-                       mappings(video));
+    const std::optional<std::string> kept = session ? sessionOffer(*session) : std::nullopt;
+    return head(user, "A conversation", localIp) + kept.value_or(audioOffer() + videoOffer());
 }
 
-std::optional<std::string> sdpAnswer(const sdp_message& offer, const std::string& localIp)
-{
-    return answerTo(sdp::read(offer), localIp);
-}
-
-std::optional<OfferRefusal> offerRefusal(const osip_message& request)
+Offer::Offer(const osip_message& request)
 {
     if (!sip::bodyOf(request) && !announcesBody(request))
-        return std::nullopt;
-    if (!request.content_type)
-        return OfferRefusal{sip::kBadRequest, "a body without a type"};
-    if (!sip::isSdp(request.content_type))
-        return OfferRefusal{sip::kUnsupportedMediaType, "a body that is no description"};
-    const sip::Sdp offer = sip::sdpOf(request);
-    if (!offer)
-        return OfferRefusal{sip::kBadRequest, "a description that breaks its grammar"};
-    const sdp::Description description = sdp::read(*offer);
-    if (!description.fault.empty())
-        return OfferRefusal{sip::kBadRequest, description.fault};
-    // The answer's length depends on the address that it names.
-    if (!answerTo(description, "255.255.255.255"))
-        return OfferRefusal{sip::kNotAcceptableHere, "no format that the panel plays"};
-    return std::nullopt;
+        return;
+    if (!request.content_type) {
+        m_refusal = OfferRefusal{sip::kBadRequest, "a body without a type"};
+    } else if (!sip::isSdp(request.content_type)) {
+        m_refusal = OfferRefusal{sip::kUnsupportedMediaType, "a body that is no description"};
+    } else {
+        *this = Offer(sip::sdpOf(request));
+    }
 }
 
-bool answersOffer(const sdp_message& answer)
+Offer::Offer(sip::Sdp offer)
 {
-    const sdp::Description description = sdp::read(answer);
-    return description.fault.empty() && isAnswerable(description, sdp::decide(description));
+    if (!offer) {
+        m_refusal = OfferRefusal{sip::kBadRequest, "a description that breaks its grammar"};
+        return;
+    }
+    m_description = sdp::read(*offer);
+    m_decision = sdp::decide(m_description);
+    m_refusal = m_decision.refusal;
+    // The answer's length depends on the address that it names.
+    if (!m_refusal && !answerTo(m_description, m_decision, "255.255.255.255"))
+        m_refusal = OfferRefusal{sip::kNotAcceptableHere, "an answer too long to send"};
+    if (!m_refusal)
+        m_sdp = std::move(offer);
+}
+
+std::string Offer::answer(const std::string& localIp) const
+{
+    return m_sdp ? answerTo(m_description, m_decision, localIp).value_or("") : "";
 }
 
 } // namespace ruv

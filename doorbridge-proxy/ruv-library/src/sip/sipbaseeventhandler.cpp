@@ -93,11 +93,6 @@ sip::Message SipBaseEventHandler::buildCallAnswer(int tid, int status)
     return SipHandler::instance().buildCallAnswer(tid, status);
 }
 
-int SipBaseEventHandler::buildAnswerSdp(int did, osip_message& answer)
-{
-    return SipHandler::instance().buildAnswerSdp(did, answer);
-}
-
 int SipBaseEventHandler::sendCallAnswer(int tid, int status, sip::Message answer)
 {
     return SipHandler::instance().sendCallAnswer(tid, status, std::move(answer));

@@ -46,7 +46,6 @@ protected:
     static int createCall(const std::string& user, const std::string& from, const std::string& to, sip::Sdp& localSdp,
                           const std::function<void(int)>& onCallId);
     static sip::Message buildCallAnswer(int tid, int status);
-    static int buildAnswerSdp(int did, osip_message& answer);
     static int sendCallAnswer(int tid, int status, sip::Message answer);
     static int refuseOffer(int tid, const OfferRefusal& refusal);
     static int sendAck(int did);

@@ -58,12 +58,10 @@ public:
                    const std::function<void(int)>& onCallId);
     /// Null unless that INVITE awaits its final answer.
     sip::Message buildCallAnswer(int tid, int status);
-    /// Adds our answer to the dialog's last offer; -1 if there is none, or none that we can take.
-    int buildAnswerSdp(int did, osip_message& answer);
     /// Without a prepared answer a plain one is sent.
     int sendCallAnswer(int tid, int status, sip::Message answer);
-    /// Refuses an INVITE or a re-INVITE for its body, with the status of `offerRefusal`: a 415 names the type that we
-    /// take, a 488 says why.
+    /// Refuses an INVITE or a re-INVITE for its body, with the status of its `Offer`'s refusal: a 415 names the type
+    /// that we take, a 488 says why.
     int refuseOffer(int tid, const OfferRefusal& refusal);
     int sendAck(int did);
     /// Sends CANCEL, BYE or 603, as the call's state requires.

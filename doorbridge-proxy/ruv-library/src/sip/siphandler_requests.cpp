@@ -125,20 +125,6 @@ sip::Message SipHandler::buildCallAnswer(int tid, int status)
     return m_context->buildCallAnswer(tid, status);
 }
 
-int SipHandler::buildAnswerSdp(int did, osip_message& answer)
-{
-    const sip::Sdp offer = m_context->remoteSdp(did);
-    if (!offer) {
-        osip_trace(__FILE__, __LINE__, TRACE_LEVEL3, nullptr, "No remote SDP body found for call\n");
-        return -1;
-    }
-    const auto text = sdpAnswer(*offer, sip::guessLocalIp());
-    if (!text)
-        return -1;
-    sip::setBody(answer, kSdpType, *text);
-    return 0;
-}
-
 int SipHandler::sendCallAnswer(int tid, int status, sip::Message answer)
 {
     return m_context->sendCallAnswer(tid, answer ? std::move(answer) : buildCallAnswer(tid, status));

@@ -47,10 +47,16 @@ std::string describe(const AgreedStream& stream)
 }
 
 /// What the media engine sends and plays, in one line.
-std::string mediaOf(const sdp_message& sdp)
+std::string describe(const MediaAgreement& agreed)
 {
-    const std::optional<MediaAgreement> agreed = sdp::agreementOf(sdp);
-    return agreed ? "audio " + describe(agreed->audio) + ", video " + describe(agreed->video) : "unreadable";
+    return "audio " + describe(agreed.audio) + ", video " + describe(agreed.video);
+}
+
+/// The panel's own first offer.
+const sip::Sdp& ours()
+{
+    static const sip::Sdp offer = sip::parseSdp(sdpOffer("panel", "10.0.0.2"));
+    return offer;
 }
 
 struct Line {
@@ -169,65 +175,139 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
         {"video alone", "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n",
          "m=audio 0 RTP/AVP 0\r\n" + videoAnswer(103), "audio none, video 10.0.0.5:4002 103=H264 plays"},
         {"G.729 alone", "m=audio 4000 RTP/AVP 18\r\na=rtpmap:18 G729/8000\r\nm=video 4002 RTP/AVP 103\r\n",
-         std::nullopt, "audio none, video 10.0.0.5:4002 103=H264 plays"},
+         std::nullopt, "audio none, video none"},
         {"G.729 first", "m=audio 4000 RTP/AVP 18 0 101\r\n", kPcmuAnswer,
          "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
         {"a second audio stream", "m=audio 4000 RTP/AVP 18\r\nm=audio 4002 RTP/AVP 8\r\nm=audio 4004 RTP/AVP 0\r\n",
          "m=audio 0 RTP/AVP 18\r\nm=audio 10500 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\nm=audio 0 RTP/AVP 0\r\n",
          "audio 10.0.0.5:4002 8=PCMA sends plays, video none"},
+        {"µ-law in two channels beside one", "m=audio 4000 RTP/AVP 96 0\r\na=rtpmap:96 PCMU/8000/2\r\n", kPcmuAnswer,
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
+        {"µ-law in two channels alone", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000/2\r\n", std::nullopt,
+         "audio none, video none"},
+        {"one channel said", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMA/8000/1\r\n",
+         "m=audio 10500 RTP/AVP 96\r\na=rtpmap:96 PCMA/8000\r\n",
+         "audio 10.0.0.5:4000 96=PCMA 8=PCMA sends plays, video none"},
+        {"audio at an IPv6 address", "m=audio 4000 RTP/AVP 0\r\nc=IN IP6 2001:db8:85a3::8a2e:370:7334\r\n",
+         std::nullopt, "audio none, video none"},
+        {"audio at a host name", "m=audio 4000 RTP/AVP 0\r\nc=IN IP4 media-relay.example.net\r\n", std::nullopt,
+         "audio none, video none"},
+        {"a session at an IPv6 address",
+         "m=audio 4000 RTP/AVP 0\r\nc=IN IP6 ::1\r\nm=video 4002 RTP/AVP 103\r\nc=IN IP6 ::1\r\n", std::nullopt,
+         "audio none, video none"},
+        {"audio at a host name beside audio at an address",
+         "m=audio 4000 RTP/AVP 0\r\nc=IN IP4 media-relay.example.net\r\nm=audio 4002 RTP/AVP 0\r\n",
+         "m=audio 0 RTP/AVP 0\r\n" + kPcmuAnswer, "audio 10.0.0.5:4002 0=PCMU sends plays, video none"},
+        {"video at an IPv6 address beside audio",
+         "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\nc=IN IP6 ::1\r\n",
+         kPcmuAnswer + "m=video 0 RTP/AVP 103\r\n", "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
         const std::string offer = kOfferHead + each.offer;
         const sip::Sdp parsed = sip::parseSdp(offer);
         ASSERT_TRUE(parsed);
-        const std::optional<std::string> answer = sdpAnswer(*parsed, "10.0.0.2");
+        const Offer taken(parsed);
+        const std::optional<std::string> answer =
+            taken.refusal() ? std::nullopt : std::optional(taken.answer("10.0.0.2"));
         EXPECT_EQ(answer, each.answer ? std::optional(kAnswerHead + *each.answer) : std::nullopt);
-        EXPECT_EQ(mediaOf(*parsed), each.media);
+        EXPECT_EQ(describe(taken.media()), each.media);
         if (answer) {
             EXPECT_THAT(test::grammarFaults(*answer), IsEmpty());
             EXPECT_THAT(namedButNotOffered(offer, *answer), IsEmpty());
+            EXPECT_FALSE(sdp::decide(*parsed, *sip::parseSdp(*answer)).refusal);
         }
     }
 }
 
-// The panel's offer names every format of the media engine's table under the panel's own number.
-TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTakesNothing)
+// The panel's offer names every format of the media engine's table under the panel's own number. RFC 3264: an answer
+// has a stream for each of the offer's, in its order and of its type, with formats of that stream of the offer alone.
+TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTakesNothingOrDoesNotFit)
 {
+    const std::string noVideo = "m=video 0 RTP/AVP 103\r\n";
     const struct {
         const char* shape;
         std::string answer;
-        bool goesOn;
-        std::string media;
+        std::string media; ///< empty where the call ends
     } cases[] = {
-        {"µ-law", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", true,
+        {"µ-law", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n",
          "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 103=H264 plays"},
         {"H.264 under another type", "m=audio 4000 RTP/AVP 8\r\nm=video 4002 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n",
-         true, "audio 10.0.0.5:4000 8=PCMA sends plays, video 10.0.0.5:4002 96=H264 103=H264 plays"},
-        {"a far end that only sends", "m=audio 4000 RTP/AVP 0\r\na=sendonly\r\n", true,
+         "audio 10.0.0.5:4000 8=PCMA sends plays, video 10.0.0.5:4002 96=H264 103=H264 plays"},
+        {"a far end that only sends", "m=audio 4000 RTP/AVP 0\r\na=sendonly\r\n" + noVideo,
          "audio 10.0.0.5:4000 0=PCMU plays, video none"},
         {"µ-law renumbered, as the far end's own sends under the offer's number",
-         "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n", true,
+         "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n" + noVideo,
          "audio 10.0.0.5:4000 96=PCMU 0=PCMU sends plays, video none"},
-        {"the picture alone, as of a camera", "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", true,
+        {"telephone events beside µ-law",
+         "m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:101 telephone-event/8000\r\n" + noVideo,
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
+        {"the picture alone, as of a camera", "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n",
          "audio none, video 10.0.0.5:4002 103=H264 plays"},
-        {"G.729 beside the picture", "m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n", false,
-         "audio none, video 10.0.0.5:4002 103=H264 plays"},
-        {"every stream declined", "m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n", false, "audio none, video none"},
+        {"G.729 beside the picture", "m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n", ""},
+        {"every stream declined", "m=audio 0 RTP/AVP 0\r\n" + noVideo, ""},
+        {"one stream for two", "m=audio 4000 RTP/AVP 0\r\n", ""},
+        {"three streams for two", "m=audio 4000 RTP/AVP 0\r\n" + noVideo + "m=audio 0 RTP/AVP 0\r\n", ""},
+        {"the streams swapped", "m=video 4002 RTP/AVP 103\r\nm=audio 4000 RTP/AVP 0\r\n", ""},
+        {"a format that the offer did not name beside one that it did",
+         "m=audio 4000 RTP/AVP 0 18\r\nm=video 4002 RTP/AVP 103\r\n", ""},
+        {"a number of the offer for another format", "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 G729/8000\r\n" + noVideo,
+         ""},
+        {"µ-law in two channels", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000/2\r\n" + noVideo, ""},
+        {"audio at an IPv6 address", "m=audio 4000 RTP/AVP 0\r\nc=IN IP6 2001:db8::1\r\n" + noVideo, ""},
+        {"audio at a host name", "m=audio 4000 RTP/AVP 0\r\nc=IN IP4 media-relay.example.net\r\n" + noVideo, ""},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
         const sip::Sdp answer = sip::parseSdp(kOfferHead + each.answer);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answersOffer(*answer), each.goesOn);
-        EXPECT_EQ(mediaOf(*answer), each.media);
+        const sdp::Decision decision = sdp::decide(*ours(), *answer);
+        EXPECT_EQ(decision.refusal ? "" : describe(decision.media), each.media);
     }
 }
 
-/// The status with which `offerRefusal` refuses the request, if it does.
+// A later offer in the dialog keeps the session's streams, whatever the panel's first offer would be: here the session
+// is what the panel answered to the far end's offer.
+TEST(OfferAnswer, ALaterOfferKeepsEveryStreamOfTheSessionInItsOrderAndItsDeclinedStreamsDeclined)
+{
+    const std::string audio = "m=audio 10500 RTP/AVP 0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
+                              "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n";
+    const std::string video = videoAnswer(103);
+    const struct {
+        const char* shape;
+        std::string offer;
+        std::string reoffer; ///< what follows the head
+    } cases[] = {
+        {"the gateway's", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", audio + video},
+        {"video first", "m=video 4002 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\nm=audio 4000 RTP/AVP 8\r\n",
+         video + audio},
+        {"SRTP declined beside RTP and video",
+         "m=audio 4000 RTP/SAVP 0 8\r\nm=audio 4002 RTP/AVP 0\r\nm=video 4004 RTP/AVP 103\r\n",
+         "m=audio 0 RTP/SAVP 0\r\n" + audio + video},
+        {"video declined, and a stream of another type",
+         "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n"
+         "m=application 4006 udp wb\r\n",
+         audio + "m=video 0 RTP/AVP 103\r\nm=application 0 udp wb\r\n"},
+        {"audio alone", "m=audio 4000 RTP/AVP 0\r\n", audio},
+    };
+    const std::string head = "v=0\r\no=panel 0 0 IN IP4 10.0.0.2\r\ns=A conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shape);
+        const Offer taken(sip::parseSdp(kOfferHead + each.offer));
+        ASSERT_FALSE(taken.refusal());
+        const sip::Sdp session = sip::parseSdp(taken.answer("10.0.0.2"));
+        ASSERT_TRUE(session);
+        const std::string reoffer = sdpOffer("panel", "10.0.0.2", session.get());
+        EXPECT_EQ(reoffer, head + each.reoffer);
+        EXPECT_THAT(test::grammarFaults(reoffer), IsEmpty());
+    }
+    EXPECT_EQ(sdpOffer("panel", "10.0.0.2", nullptr), sdpOffer("panel", "10.0.0.2"));
+}
+
+/// The status with which the panel refuses the request's offer, if it does.
 std::optional<int> refusalOf(const sip::Message& request)
 {
-    const auto refusal = offerRefusal(*request);
+    const auto refusal = Offer(*request).refusal();
     return refusal ? std::optional(refusal->status) : std::nullopt;
 }
 
@@ -265,6 +345,8 @@ TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
         {"an rtpmap of a negative payload type", audio + "a=rtpmap:-1 PCMU/8000\r\n", sip::kBadRequest},
         {"an rtpmap of the lowest integer", audio + "a=rtpmap:-2147483648 PCMU/8000\r\n", sip::kBadRequest},
         {"a payload type above 127", "m=audio 4000 RTP/AVP 0 128\r\n", sip::kBadRequest},
+        {"a negative payload type", "m=audio 4000 RTP/AVP 0 -1\r\n", sip::kBadRequest},
+        {"a payload type of the lowest integer", "m=audio 4000 RTP/AVP -2147483648\r\n", sip::kBadRequest},
         {"a port above 65535", "m=audio 65536 RTP/AVP 0\r\n", sip::kBadRequest},
         {"a port that is no number", "m=audio none RTP/AVP 0\r\n", sip::kBadRequest},
         {"an rtpmap line without a value", audio + "a=rtpmap\r\n", sip::kBadRequest},
@@ -278,11 +360,12 @@ TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
         EXPECT_EQ(refusalOf(requestWith(offer)), each.status);
         const sip::Sdp parsed = sip::parseSdp(offer);
         ASSERT_TRUE(parsed);
-        EXPECT_FALSE(sdpAnswer(*parsed, "10.0.0.2"));
-        EXPECT_FALSE(answersOffer(*parsed));
-        if (each.status == sip::kBadRequest) {
-            EXPECT_EQ(mediaOf(*parsed), "unreadable");
-        }
+        const Offer taken(parsed);
+        ASSERT_TRUE(taken.refusal());
+        EXPECT_EQ(taken.refusal()->status, each.status);
+        EXPECT_EQ(taken.answer("10.0.0.2"), "");
+        EXPECT_EQ(describe(taken.media()), "audio none, video none");
+        EXPECT_TRUE(sdp::decide(*ours(), *parsed).refusal);
     }
     EXPECT_EQ(refusalOf(requestWith(kOfferHead + audio + test::repeated("m=video 4002 RTP/AVP 103\r\n", 15))),
               std::nullopt);

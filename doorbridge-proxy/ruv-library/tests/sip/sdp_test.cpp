@@ -28,7 +28,8 @@ std::optional<std::string> answerTo(const std::string& media)
     const sip::Sdp offer = sip::parseSdp("v=0\r\no=door 1 1 IN IP4 10.0.0.1\r\ns=-\r\nt=0 0\r\n" + media);
     if (!offer)
         throw std::runtime_error("not an offer");
-    return sdpAnswer(*offer, "10.0.0.2");
+    const Offer taken(offer);
+    return taken.refusal() ? std::nullopt : std::optional(taken.answer("10.0.0.2"));
 }
 
 TEST(Sdp, TheGrammarReaderFindsWhatStrictPeersRefuse)
@@ -131,28 +132,26 @@ TEST(Sdp, ThereIsNoAnswerToForeignAudioToNothingTakenOrToEndlessOffers)
 
 TEST(Sdp, AnAnswerToOurOfferMustTakeAFormatOfIt)
 {
+    const sip::Sdp ours = sip::parseSdp(sdpOffer("panel", "10.0.0.2"));
     const struct {
         const char* media;
         bool goesOn;
     } cases[] = {
-        {"m=audio 2 RTP/AVP 8\r\n", true},
-        {"m=video 4 RTP/AVP 103\r\nm=audio 2 RTP/AVP 18 0\r\n", true},
-        {"m=audio 2 RTP/AVP 18\r\n", false},
-        {"m=audio 2 RTP/AVP 18\r\nm=audio 6 RTP/AVP 0\r\n", true},
-        {"m=audio 2 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n", true},
-        {"m=audio 2 RTP/SAVP 0\r\n", false},
-        {"m=audio 2 RTP/AVP 0\r\na=rtpmap:0 PCMU\r\n", false},
+        {"m=audio 2 RTP/AVP 8\r\nm=video 0 RTP/AVP 103\r\n", true},
+        {"m=audio 2 RTP/AVP 0 8\r\nm=video 4 RTP/AVP 103\r\n", true},
+        {"m=audio 2 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\nm=video 0 RTP/AVP 103\r\n", true},
+        {"m=audio 2 RTP/AVP 0\r\na=rtpmap:0 PCMU\r\nm=video 0 RTP/AVP 103\r\n", false},
         {"m=audio 0 RTP/AVP 0\r\nm=video 4 RTP/AVP 103\r\n", true},
-        {"m=audio 2 RTP/AVP 101\r\n", false},
-        {"m=video 4 RTP/AVP 103\r\n", true},
+        {"m=audio 2 RTP/AVP 101\r\nm=video 0 RTP/AVP 103\r\n", false},
         {"m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n", false},
+        {"m=audio 2 RTP/SAVP 0\r\nm=video 0 RTP/AVP 103\r\n", false},
         {"", false},
     };
     for (const auto& each : cases) {
         const sip::Sdp answer =
             sip::parseSdp("v=0\r\no=door 1 1 IN IP4 10.0.0.1\r\ns=-\r\nt=0 0\r\n" + std::string(each.media));
         ASSERT_TRUE(answer) << each.media;
-        EXPECT_EQ(answersOffer(*answer), each.goesOn) << each.media;
+        EXPECT_EQ(!sdp::decide(*ours, *answer).refusal, each.goesOn) << each.media;
     }
 }
 

@@ -40,14 +40,15 @@ void CallMachine::initPipeline(CallType callType)
 
 void CallMachine::startPipeline()
 {
-    m_thisCall.localEvent(pipeline::event::StartPipeline(m_call->getRemoteSdp()));
+    m_thisCall.localEvent(pipeline::event::StartPipeline(m_call->getRemoteSdp(), m_call->getRemoteMedia()));
 }
 
 void CallMachine::followRemoteSdp()
 {
-    m_call->setRemoteSdpCallback([sender = m_thisCall.sender()](std::shared_ptr<sdp_message> sdp) {
-        sender.localEvent(pipeline::event::StartPipeline(std::move(sdp)));
-    });
+    m_call->setRemoteSdpCallback(
+        [sender = m_thisCall.sender()](std::shared_ptr<sdp_message> sdp, const MediaAgreement& media) {
+            sender.localEvent(pipeline::event::StartPipeline(std::move(sdp), media));
+        });
 }
 
 void CallMachine::terminateCall()

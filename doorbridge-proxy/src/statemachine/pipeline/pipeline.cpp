@@ -167,13 +167,13 @@ void PipelineStm::onPipelineNotification(const EventSender& sender, IGstPipeline
     // clang-format on
 }
 
-/// The far end's description tells the pipeline where to send, in which law, what to play and which streams are the
-/// call's own; a microphone that sends already moves there at once. A block does not hold it back: an answer may come
-/// while a camera is being switched or the microphone starts.
+/// What the call took of the far end's description tells the pipeline where to send, in which law, what to play and
+/// which streams are the call's own; a microphone that sends already moves there at once. A block does not hold it
+/// back: an answer may come while a camera is being switched or the microphone starts.
 void PipelineStm::startMedia(const event::StartPipeline& request)
 {
-    if (m_pipeline)
-        m_pipeline->start(request.remoteSdp);
+    if (m_pipeline && request.media)
+        m_pipeline->start(*request.media);
 }
 
 void PipelineStm::stopPipeline()

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "plex/event.h"
+#include "sip/media_formats.h"
 #include "statemachine/call/call_types.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 struct sdp_message;
 
@@ -26,10 +29,15 @@ struct InitPipeline : kelo::plex::EventImpl<InitPipeline> {
 };
 
 struct StartPipeline : kelo::plex::EventImpl<StartPipeline> {
-    explicit StartPipeline(std::shared_ptr<sdp_message> remoteSdp = {}) : remoteSdp(std::move(remoteSdp)) {}
+    explicit StartPipeline(std::shared_ptr<sdp_message> remoteSdp = {}, std::optional<MediaAgreement> media = {})
+        : remoteSdp(std::move(remoteSdp)), media(media)
+    {
+    }
 
     /// Shared, since the SIP thread may replace the call's description meanwhile.
     std::shared_ptr<sdp_message> remoteSdp;
+    /// What the call decided on it: what the pipeline sends and plays. Nothing without a description.
+    std::optional<MediaAgreement> media;
 };
 
 struct PlayAudio : kelo::plex::EventImpl<PlayAudio> {};
