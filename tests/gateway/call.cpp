@@ -26,11 +26,12 @@ Dialog::Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Cli
 {
 }
 
-void Dialog::place(const Addressing& addressing, OfferShape shape, const std::optional<Content>& offer)
+void Dialog::place(const Addressing& addressing, OfferShape shape, const std::optional<Content>& offer,
+                   Offering offering)
 {
     m_addressing = addressing;
     m_offerShape = shape;
-    Content content = contact(shape == OfferShape::InInvite);
+    Content content = contact(shape == OfferShape::InInvite, offering);
     if (offer) {
         content.type = offer->type;
         content.body = offer->body;
@@ -123,7 +124,7 @@ void Dialog::hangUp()
         sendCancel();
 }
 
-void Dialog::reinvite(const std::optional<Content>& offer)
+void Dialog::reinvite(const std::optional<Content>& offer, const std::optional<Content>& answer)
 {
     m_progress.reinviteResponse = {};
     Content content = contact(true);
@@ -132,10 +133,14 @@ void Dialog::reinvite(const std::optional<Content>& offer)
         content.body = offer->body;
     }
     const bool offersNothing = content.type.empty() && content.body.empty();
-    const auto onResponse = [this, offersNothing](const SipMessage& response) {
+    const auto ackContent = [this, offersNothing, answer] {
+        if (!offersNothing)
+            return Content{};
+        return answer ? *answer : Content{.type = "application/sdp", .body = m_media->sdp()};
+    };
+    const auto onResponse = [this, ackContent](const SipMessage& response) {
         if (response.status / 100 == 2)
-            acknowledge(response,
-                        offersNothing ? Content{.type = "application/sdp", .body = m_media->sdp()} : Content{});
+            acknowledge(response, ackContent());
         if (response.status >= 200 && response.sequence == m_sequence)
             m_progress.reinviteResponse = response;
     };
@@ -332,6 +337,12 @@ int Call::reinvite(std::chrono::milliseconds patience) const
 SipMessage Call::reinvite(const Content& offer, std::chrono::milliseconds patience) const
 {
     m_loop->locked([&] { m_dialog->reinvite(offer); });
+    return awaitReinviteResponse(patience);
+}
+
+SipMessage Call::reinviteWithoutOffer(const Content& answer, std::chrono::milliseconds patience) const
+{
+    m_loop->locked([&] { m_dialog->reinvite(Content{}, answer); });
     return awaitReinviteResponse(patience);
 }
 

@@ -78,9 +78,10 @@ public:
     Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip,
            std::unique_ptr<Media> forked = {});
 
-    /// `offer` replaces the INVITE's body and its type, whatever `shape` says of them.
+    /// `offer` replaces the INVITE's body and its type, whatever `shape` says of them; otherwise an offer in the INVITE
+    /// describes the media as `offering` has it.
     void place(const Addressing& addressing, OfferShape shape = OfferShape::InInvite,
-               const std::optional<Content>& offer = {});
+               const std::optional<Content>& offer = {}, Offering offering = {});
     void take(const SipMessage& invite, Pickup pickup, AnswerShape shape);
     /// Any later request with this call's id.
     void handleRequest(const SipMessage& request);
@@ -88,8 +89,8 @@ public:
     void answer();
     void hangUp();
     /// `offer` replaces the body and its type; without one the same media are offered again. An empty offer is none:
-    /// the ACK then answers the panel's offer with the same media.
-    void reinvite(const std::optional<Content>& offer = {});
+    /// the ACK then answers the panel's offer with `answer`, or without one with the same media.
+    void reinvite(const std::optional<Content>& offer = {}, const std::optional<Content>& answer = {});
     void showVideo(Clip clip);
     void forget() { end(CallProgress::Lost); }
 
@@ -156,6 +157,9 @@ public:
     /// With `offer` as the body and its type, and without an offer if both are empty; returns the panel's final
     /// response.
     SipMessage reinvite(const Content& offer, std::chrono::milliseconds patience = kPatience) const;
+    /// Without an offer, and with `answer` as the body and its type of the ACK to the panel's offer; returns the
+    /// panel's final response.
+    SipMessage reinviteWithoutOffer(const Content& answer, std::chrono::milliseconds patience = kPatience) const;
     /// The gateway's media as it would offer them now.
     std::string sdp(Offering offering = {}) const;
 

@@ -129,10 +129,16 @@ std::string Media::sdp(Offering offering)
     const char* encoding = offering.g729Alone ? "G729" : m_audio.payloadType == kPcma ? "PCMA" : "PCMU";
     const std::string ownAddress = m_audioAddress == kGatewayAddress ? "" : "c=IN IP4 " + m_audioAddress + "\r\n";
     const std::string direction = offering.direction.empty() ? "" : fmt::format("a={}\r\n", offering.direction);
-    std::string rest = fmt::format(
-        "s=call\r\nc=IN IP4 {0}\r\nt=0 0\r\nm=audio {1} RTP/AVP {2}\r\n{3}a=rtpmap:{2} {4}/8000\r\n{5}"
-        "m=video {6} RTP/AVP {7}\r\na=rtpmap:{7} H264/90000\r\na=fmtp:{7} packetization-mode=1\r\n{5}",
-        kGatewayAddress, m_audioPort, audioType, ownAddress, encoding, direction, m_audioPort + 2, m_video.payloadType);
+    const std::string audio = fmt::format("m=audio {0} RTP/AVP {1}\r\n{2}a=rtpmap:{1} {3}/8000\r\n{4}", m_audioPort,
+                                          audioType, ownAddress, encoding, direction);
+    const std::string video =
+        offering.audioAlone
+            ? ""
+            : fmt::format(
+                  "m=video {0} RTP/AVP {1}\r\na=rtpmap:{1} H264/90000\r\na=fmtp:{1} packetization-mode=1\r\n{2}",
+                  m_audioPort + 2, m_video.payloadType, direction);
+    std::string rest = fmt::format("s=call\r\nc=IN IP4 {}\r\nt=0 0\r\n{}{}", kGatewayAddress,
+                                   offering.videoFirst ? video : audio, offering.videoFirst ? audio : video);
     if (!m_lastSdp.empty() && rest != m_lastSdp)
         ++m_sdpVersion;
     m_lastSdp = rest;

@@ -25,6 +25,8 @@ struct PayloadTypes {
 struct Offering {
     std::string_view direction{}; ///< an attribute of every stream, such as "sendonly"; none if empty
     bool g729Alone = false;       ///< the audio in G.729 alone, which the panel does not take
+    bool videoFirst = false;      ///< the video stream before the audio stream
+    bool audioAlone = false;      ///< no video stream
 };
 
 /// At half the full scale.

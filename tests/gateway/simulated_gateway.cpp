@@ -97,7 +97,7 @@ Call SimulatedGateway::ring(const std::string& button)
     return ringOffering(button, {});
 }
 
-Call SimulatedGateway::ringOffering(const std::string& button, const Content& offer)
+Call SimulatedGateway::ringOffering(const std::string& button, const Content& offer, Offering offering)
 {
     std::optional<Clip> clip;
     const std::string display = m_loop.locked([&] {
@@ -107,7 +107,7 @@ Call SimulatedGateway::ringOffering(const std::string& button, const Content& of
         m_recallClip = clip = clipOf(cameraId);
         return fmt::format("TR|CAMID={0}|CAM={1:d}|M={2}|{3}|{3}|", cameraId, cameraId != 0, melody, button);
     });
-    return place(display, clip, offer);
+    return place(display, clip, offer, offering);
 }
 
 Call SimulatedGateway::ringFromInside(const std::string& station)
@@ -319,13 +319,14 @@ void SimulatedGateway::sendDatagram(const std::string& bytes)
     m_loop.locked([&] { m_sip.send(bytes); });
 }
 
-Call SimulatedGateway::place(const std::string& display, std::optional<Clip> clip, const Content& offer)
+Call SimulatedGateway::place(const std::string& display, std::optional<Clip> clip, const Content& offer,
+                             Offering offering)
 {
     const bool given = !offer.type.empty() || !offer.body.empty();
     return m_loop.locked([&] {
         Dialog& dialog = addDialog(clip);
         dialog.place(addressPanel(m_building.user, "gateway", display), m_offerShape,
-                     given ? std::optional(offer) : std::nullopt);
+                     given ? std::optional(offer) : std::nullopt, offering);
         return Call(m_loop, dialog);
     });
 }

@@ -52,8 +52,9 @@ public:
 
     /// A door call from the bell button of that name, with the camera of the door station of that name.
     Call ring(const std::string& button);
-    /// The same, with `offer` as the body of the INVITE and its type; with `{}` as the offer shape has it.
-    Call ringOffering(const std::string& button, const Content& offer);
+    /// The same, with `offer` as the body of the INVITE and its type; with `{}` as the offer shape has it, and an offer
+    /// of the gateway's media then as `offering` describes them.
+    Call ringOffering(const std::string& button, const Content& offer, Offering offering = {});
     /// A call from the home station of that name, which may be another panel.
     Call ringFromInside(const std::string& station);
     /// A floor call as an INVITE, with an offer as `ringOffering` takes it.
@@ -117,7 +118,7 @@ public:
 
 private:
     /// An offer of `{}` leaves the body to the offer shape.
-    Call place(const std::string& display, std::optional<Clip> clip, const Content& offer = {});
+    Call place(const std::string& display, std::optional<Clip> clip, const Content& offer = {}, Offering offering = {});
     void handleRequest(const SipMessage& request);
     void takeCall(const SipMessage& invite);
     Dialog& addDialog(std::optional<Clip> clip, bool forked = false);

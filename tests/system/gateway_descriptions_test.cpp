@@ -13,8 +13,10 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test;
 using namespace test::gateway;
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 using GatewayDescriptions = GatewayCall;
 
@@ -46,6 +48,17 @@ Origin originOf(const std::string& sdp)
         origin.fields.erase(origin.fields.begin() + 2);
     }
     return origin;
+}
+
+/// Its m= lines without "m=", in their order.
+std::vector<std::string> mediaLinesOf(const std::string& sdp)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : kelo::Utility::split(sdp, std::string("\r\n"))) {
+        if (line.starts_with("m="))
+            lines.push_back(line.substr(2));
+    }
+    return lines;
 }
 
 // A phone's hold key: it offers to send alone, or nothing, and takes the call back with an offer to do both. The panel
@@ -169,6 +182,30 @@ TEST_F(GatewayDescriptions, RefusedReinvitesChangeNothingAndOneWithoutAnOfferHea
     hangUp();
     call.awaitBye();
     expectIdleAfter(call);
+}
+
+// A re-INVITE without an offer hears the call's own streams offered again, in their order; an ACK whose answer does not
+// match them stream for stream leaves nothing agreed, and the panel hangs up.
+TEST_F(GatewayDescriptions, AnOfferToAReinviteWithoutOneKeepsTheStreamsOrderAndAnAckThatAnswersOtherStreamsEndsTheCall)
+{
+    connect();
+    const auto call = gateway.ringOffering("Entrance", {}, {.videoFirst = true});
+    panel.await(kDisplayState, Display::IncomingDoorCall);
+    call.awaitRinging();
+    accept(call);
+
+    const SipMessage offered = call.reinviteWithoutOffer(sdpOf(call.sdp({.videoFirst = true})));
+    EXPECT_EQ(offered.status, 200);
+    EXPECT_THAT(mediaLinesOf(offered.body), ElementsAre(fmt::format("video {} RTP/AVP 103", kVideoPort),
+                                                        StartsWith(fmt::format("audio {} RTP/AVP 0 8", kAudioPort))));
+    expectTalking(call, speaker(), kPcmu);
+    EXPECT_EQ(call.progress().end, CallProgress::None);
+
+    // µ-law alone would be playable, but the panel's offer has a video stream as well.
+    EXPECT_EQ(call.reinviteWithoutOffer(sdpOf(call.sdp({.audioAlone = true}))).status, 200);
+    call.awaitBye();
+    expectIdleAfter(call);
+    expectNextDoorCallRings();
 }
 
 // The phone picks up with an answer that names nothing of the panel's offer, so nobody would hear anybody.
