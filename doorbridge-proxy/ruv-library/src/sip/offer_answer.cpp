@@ -338,8 +338,8 @@ Description read(const sdp_message& sdp)
     return description;
 }
 
-/// The panel speaks IPv4 with its gateway, and resolves no names. A stream without any address is taken as the far
-/// end's first one: its media then have nowhere to go until a later description says.
+/// The panel speaks IPv4 with its gateway, and resolves no names. A stream without any address is still taken: the
+/// media engine keeps the address that it had.
 Decision decide(const Description& offer)
 {
     if (!offer.fault.empty())
