@@ -15,9 +15,10 @@ inline std::optional<std::string> useRemoteSdp(const sip::Sdp& sdp)
         return std::nullopt;
     sip::toText(*sdp);
     static const sip::Sdp ours = sip::parseSdp(ruv::sdpOffer("panel1", kelo::kLoopbackAddress));
-    ruv::sdp::decide(*ours, *sdp);
-    ruv::sdpOffer("panel1", kelo::kLoopbackAddress, sdp.get());
-    const ruv::Offer offer(sdp);
+    const ruv::RemoteDescription answer = ruv::RemoteDescription::answer(ours, sdp);
+    ruv::sdpOffer("panel1", kelo::kLoopbackAddress, &answer);
+    const ruv::RemoteDescription offer = ruv::RemoteDescription::offer(sdp);
+    ruv::sdpOffer("panel1", kelo::kLoopbackAddress, &offer);
     return offer.refusal() ? std::nullopt : std::optional(offer.answer(kelo::kLoopbackAddress));
 }
 

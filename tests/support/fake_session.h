@@ -57,7 +57,7 @@ public:
         remoteSdp = sdp;
         remoteMedia = media;
         if (remoteSdpCallback)
-            remoteSdpCallback(sdp, media);
+            remoteSdpCallback(media);
     }
 
     bool isActive() override { return state <= ACCEPTED; }

@@ -2,6 +2,7 @@
 
 #include "sip/sdp.h"
 #include "sipagent/headers.h"
+#include "sipagent/osip.h"
 #include "sipagent/udp.h"
 #include "tracing.h"
 
@@ -26,8 +27,8 @@ std::shared_ptr<BaseCall> BaseCall::outgoing(std::string user, std::string from,
     return call;
 }
 
-std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, const CallerInfo& caller, Offer offer,
-                                             std::string user, Hooks hooks)
+std::shared_ptr<BaseCall> BaseCall::incoming(const sip::Event& invite, const CallerInfo& caller,
+                                             RemoteDescription offer, std::string user, Hooks hooks)
 {
     std::shared_ptr<BaseCall> call(new BaseCall(false, std::move(user), {}, {}, std::move(hooks)));
     call->m_callerInfo = caller;
@@ -117,13 +118,13 @@ sip::Sdp BaseCall::getLocalSdp()
 sip::Sdp BaseCall::getRemoteSdp()
 {
     const std::lock_guard lock(m_mutex);
-    return m_remoteSdp;
+    return m_remote.sdp();
 }
 
 std::optional<MediaAgreement> BaseCall::getRemoteMedia()
 {
     const std::lock_guard lock(m_mutex);
-    return m_remoteSdp ? std::optional(m_remoteMedia) : std::nullopt;
+    return m_remote.sdp() ? std::optional(m_remote.media()) : std::nullopt;
 }
 
 void BaseCall::setStateCallback(StateCallback callback)
@@ -277,7 +278,7 @@ void BaseCall::onInvite(const sip::Event& event)
     if (event.request) {
         // The session has refused every body that we cannot answer, except that of a floor call, which nobody answers:
         // its call is released unanswered.
-        m_offersLate = !sip::bodyOf(*event.request);
+        m_offersLate = !m_offer.isMade();
         m_state = INVITE;
         setTimeout(kMaxTimeout);
     } else {
@@ -285,8 +286,8 @@ void BaseCall::onInvite(const sip::Event& event)
     }
 
     TRACE(Debug) << "done" << Trace::Value("event->type", event.type);
-    if (m_offer && m_offer->sdp())
-        keepRemoteSdp(m_offer->sdp(), m_offer->media());
+    if (!m_offer.refusal() && m_offer.sdp())
+        keepRemoteSdp(m_offer);
     if (const sip::Sdp offer = getRemoteSdp())
         TRACE(Debug) << Trace::Value("request sdp message", sip::toText(*offer));
 }
@@ -297,7 +298,7 @@ void BaseCall::onReinvite(const sip::Event& event)
 {
     if (!event.request)
         return;
-    const Offer offer(*event.request);
+    const RemoteDescription offer = RemoteDescription::offerOf(*event.request);
     if (offer.refusal()) {
         refuseOffer(event.tid, *offer.refusal());
         return;
@@ -307,16 +308,16 @@ void BaseCall::onReinvite(const sip::Event& event)
     if (!response)
         return;
     const bool reoffered = !offer.isMade();
-    const sip::Sdp session = getLocalSdp();
+    const RemoteDescription session = remote();
     sip::setBody(*response, kSdpType,
-                 reoffered ? sdpOffer(m_user, getLocalIp(), session.get()) : offer.answer(sip::guessLocalIp()));
+                 reoffered ? sdpOffer(m_user, getLocalIp(), &session) : offer.answer(sip::guessLocalIp()));
     m_reoffered = reoffered;
     stampSdp(*response);
     keepSdp(m_localSdp, response.get());
-    const bool changed = !reoffered && keepRemoteSdp(offer.sdp(), offer.media());
+    const bool changed = !reoffered && keepRemoteSdp(offer);
     sendCallAnswer(event.tid, sip::kOk, std::move(response));
     if (changed)
-        tellRemoteSdp(offer.sdp(), offer.media());
+        tellRemoteSdp(offer);
 }
 
 /// After a 2xx with our offer the ACK brings the answer: to an INVITE without an offer, or to a re-INVITE without one.
@@ -324,14 +325,14 @@ void BaseCall::onAck(const sip::Event& event)
 {
     const bool reoffered = m_reoffered.exchange(false);
     if (reoffered || (m_offersLate && !getRemoteSdp())) {
-        const Answer answer = answerInAck(event);
-        if (!answer.media) {
+        const RemoteDescription answer = answerInAck(event);
+        if (answer.refusal()) {
             terminate();
             return;
         }
         // The first answer reaches the media with the call's acceptance.
-        if (keepRemoteSdp(answer.sdp, *answer.media) && reoffered)
-            tellRemoteSdp(answer.sdp, *answer.media);
+        if (keepRemoteSdp(answer) && reoffered)
+            tellRemoteSdp(answer);
     }
     TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
     setState(ACCEPTED);
@@ -339,29 +340,26 @@ void BaseCall::onAck(const sip::Event& event)
 
 /// Takes nothing, with a trace line, without an answer or with one that takes none of our offer: the media would have
 /// nobody to talk to.
-BaseCall::Answer BaseCall::answerInAck(const sip::Event& ack)
+RemoteDescription BaseCall::answerInAck(const sip::Event& ack)
 {
-    const sip::Sdp sdp = ack.request ? sip::sdpOf(*ack.request) : nullptr;
-    if (!sdp) {
+    sip::Sdp sdp = ack.request ? sip::sdpOf(*ack.request) : nullptr;
+    if (!sdp)
         TRACE(Warn) << "ACK without an answer to our offer" << Trace::Value("CallId", m_callId.load());
-        return {};
-    }
-    Answer answer = answerTo(getLocalSdp(), sdp);
-    if (!answer.media)
+    RemoteDescription answer = answerTo(std::move(sdp));
+    if (sdp && answer.refusal())
         TRACE(Warn) << "ACK whose answer takes none of our offer" << Trace::Value("CallId", m_callId.load());
     return answer;
 }
 
-/// The one decision on a description that answers `offer`, ours.
-BaseCall::Answer BaseCall::answerTo(const sip::Sdp& offer, sip::Sdp answer)
+/// The one decision on a description that answers our latest offer.
+RemoteDescription BaseCall::answerTo(sip::Sdp answer)
 {
-    if (!offer)
-        return {std::move(answer), std::nullopt};
-    const sdp::Decision decision = sdp::decide(*offer, *answer);
-    if (decision.refusal)
-        TRACE(Info) << "answer takes nothing" << Trace::Value("reason", decision.refusal->reason)
+    const bool given = answer != nullptr;
+    RemoteDescription taken = RemoteDescription::answer(getLocalSdp(), std::move(answer));
+    if (given && taken.refusal())
+        TRACE(Info) << "answer takes nothing" << Trace::Value("reason", taken.refusal()->reason)
                     << Trace::Value("CallId", m_callId.load());
-    return {std::move(answer), decision.refusal ? std::nullopt : std::optional(decision.media)};
+    return taken;
 }
 
 /// The far end has picked up, but nobody would hear anything. The call ends as one that nobody answers, and the
@@ -432,11 +430,11 @@ void BaseCall::addSdpAnswer(osip_message& response)
 {
     if (repeatSentSdp(response))
         return;
-    std::unique_lock lock(m_mutex);
-    const std::string answer = m_offer ? m_offer->answer(sip::guessLocalIp()) : std::string();
-    lock.unlock();
-    if (answer.empty())
+    const std::string answer = m_offer.answer(sip::guessLocalIp());
+    if (answer.empty()) {
+        osip_trace(__FILE__, __LINE__, TRACE_LEVEL3, nullptr, "No remote SDP body found for call\n");
         return;
+    }
     sip::setBody(response, kSdpType, answer);
     stampSdp(response);
     keepSentSdp(response);
@@ -490,32 +488,29 @@ bool BaseCall::keepAnswerSdp(const sip::Event& event)
     const osip_message& response = *event.response;
     sip::Sdp sdp = sip::sdpOf(response);
     const std::string tag = response.to ? sip::tagOf(*response.to) : std::string();
-    Answer taken = sdp ? answerTo(getLocalSdp(), std::move(sdp)) : Answer{};
+    RemoteDescription taken = sdp ? answerTo(std::move(sdp)) : RemoteDescription();
 
     const std::lock_guard lock(m_mutex);
     if (sip::isSuccess(response.status_code)) {
         const auto early = m_earlySdps.find(tag);
-        Answer answer = taken.sdp                    ? std::move(taken)
-                        : early != m_earlySdps.end() ? early->second
-                                                     : Answer{m_remoteSdp, m_remoteMedia};
+        RemoteDescription answer = taken.sdp()                  ? std::move(taken)
+                                   : early != m_earlySdps.end() ? early->second
+                                                                : m_remote;
         // Only early descriptions that take none of our offer are left to follow.
-        if (!answer.sdp && !m_earlySdps.empty())
+        if (!answer.sdp() && !m_earlySdps.empty())
             answer = m_earlySdps.begin()->second;
-        if (!answer.sdp)
+        if (!answer.sdp())
             return true;
-        if (!answer.media)
+        if (answer.refusal())
             return false;
-        m_remoteSdp = std::move(answer.sdp);
-        m_remoteMedia = *answer.media;
+        m_remote = std::move(answer);
         return true;
     }
-    if (!taken.sdp)
+    if (!taken.sdp())
         return true;
     m_earlySdps.try_emplace(tag, taken);
-    if (!m_remoteSdp && taken.media) {
-        m_remoteSdp = taken.sdp;
-        m_remoteMedia = *taken.media;
-    }
+    if (!m_remote.sdp() && !taken.refusal())
+        m_remote = std::move(taken);
     return true;
 }
 
@@ -527,22 +522,27 @@ void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)
     }
 }
 
-bool BaseCall::keepRemoteSdp(const sip::Sdp& sdp, const MediaAgreement& media)
+bool BaseCall::keepRemoteSdp(const RemoteDescription& remote)
 {
     const std::lock_guard lock(m_mutex);
-    const bool changed = !m_remoteSdp || sip::toText(*m_remoteSdp) != sip::toText(*sdp);
-    m_remoteSdp = sdp;
-    m_remoteMedia = media;
+    const bool changed = !m_remote.sdp() || sip::toText(*m_remote.sdp()) != sip::toText(*remote.sdp());
+    m_remote = remote;
     return changed;
 }
 
-void BaseCall::tellRemoteSdp(const sip::Sdp& sdp, const MediaAgreement& media)
+void BaseCall::tellRemoteSdp(const RemoteDescription& remote)
 {
     std::unique_lock lock(m_mutex);
     const RemoteSdpCallback callback = m_remoteSdpCallback;
     lock.unlock();
     if (callback)
-        callback(sdp, media);
+        callback(remote.media());
+}
+
+RemoteDescription BaseCall::remote()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_remote;
 }
 
 CallerInfo BaseCall::callerInfo()

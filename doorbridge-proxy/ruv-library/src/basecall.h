@@ -30,8 +30,8 @@ public:
     /// On SipWorker, while the INVITE is being delivered. `caller` is `callerOf` the INVITE, and `offer` its offer,
     /// which the answers of the call take. `user` names the panel in the offer that an INVITE or re-INVITE without a
     /// body hears, as in the panel's own calls.
-    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, const CallerInfo& caller, Offer offer,
-                                              std::string user, Hooks hooks);
+    static std::shared_ptr<BaseCall> incoming(const sip::Event& invite, const CallerInfo& caller,
+                                              RemoteDescription offer, std::string user, Hooks hooks);
     /// Who calls, as the display name of the INVITE's From header says.
     static CallerInfo callerOf(const sip::Event& invite);
 
@@ -73,13 +73,8 @@ private:
     void onInvite(const sip::Event& event);
     void onReinvite(const sip::Event& event);
     void onAck(const sip::Event& event);
-    /// A description of the far end's that answers our offer, and what it takes; nothing if it takes none of the offer.
-    struct Answer {
-        sip::Sdp sdp;
-        std::optional<MediaAgreement> media;
-    };
-    Answer answerInAck(const sip::Event& ack);
-    Answer answerTo(const sip::Sdp& offer, sip::Sdp answer);
+    RemoteDescription answerInAck(const sip::Event& ack);
+    RemoteDescription answerTo(sip::Sdp answer);
     void hangUpOnForeignAnswer();
     void onFailure();
     void endWith(const char* reason, STATE state);
@@ -96,8 +91,9 @@ private:
     bool keepAnswerSdp(const sip::Event& event);
     void keepSdp(sip::Sdp& kept, const osip_message* message);
     /// Whether it differs from the one before.
-    bool keepRemoteSdp(const sip::Sdp& sdp, const MediaAgreement& media);
-    void tellRemoteSdp(const sip::Sdp& sdp, const MediaAgreement& media);
+    bool keepRemoteSdp(const RemoteDescription& remote);
+    void tellRemoteSdp(const RemoteDescription& remote);
+    RemoteDescription remote();
     CallerInfo callerInfo();
 
     const bool m_outgoing;
@@ -105,6 +101,8 @@ private:
     const std::string m_from;
     const std::string m_to;
     const Hooks m_hooks;
+    /// The INVITE's, which the 180 and the 2xx answer. Set before the call is shared.
+    RemoteDescription m_offer;
 
     std::atomic<int> m_callId = 0;
     std::atomic<int> m_transmitId = 0;
@@ -123,13 +121,11 @@ private:
     std::mutex m_mutex; ///< guards all below; never held while the SIP handler is called
     CallerInfo m_callerInfo;
     RemoteSdpCallback m_remoteSdpCallback;
-    /// The INVITE's, which the 180 and the 2xx answer.
-    std::optional<Offer> m_offer;
-    /// What the media engine plays. Of an outgoing call, only an answer that lets the call talk.
-    sip::Sdp m_remoteSdp;
-    MediaAgreement m_remoteMedia; ///< of `m_remoteSdp`
+    /// What the media engine plays, and the session that a later offer keeps. Only a description that lets the call
+    /// talk.
+    RemoteDescription m_remote;
     /// Of an outgoing call: the first description of each early dialog, by the far end's tag, whatever it takes.
-    std::map<std::string, Answer> m_earlySdps;
+    std::map<std::string, RemoteDescription> m_earlySdps;
     sip::Sdp m_localSdp;
     /// Our description as it first went out, the answer to the caller's offer or our own offer, which every later
     /// response to the INVITE repeats.

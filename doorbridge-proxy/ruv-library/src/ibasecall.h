@@ -28,8 +28,8 @@ public:
 
     /// Runs on the thread that changed the state (SipWorker, timehelper or the caller's), so it should only post.
     using StateCallback = std::function<void(STATE, IBaseCall*)>;
-    /// Runs on SipWorker, so it should only post. It hears the description and what the media do with it.
-    using RemoteSdpCallback = std::function<void(std::shared_ptr<sdp_message>, const MediaAgreement&)>;
+    /// Runs on SipWorker, so it should only post. It hears what the media do with the description.
+    using RemoteSdpCallback = std::function<void(const MediaAgreement&)>;
 
     virtual ~IBaseCall() = default;
 

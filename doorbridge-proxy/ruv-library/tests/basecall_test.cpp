@@ -64,7 +64,8 @@ protected:
         std::promise<std::shared_ptr<IBaseCall>> offered;
         SipBaseEventHandler listener;
         listener.registerForEvent({.type = sip::kCallInvite}, [&](const sip::Event& invite) {
-            const Offer offer = invite.request ? Offer(*invite.request) : Offer();
+            const RemoteDescription offer =
+                invite.request ? RemoteDescription::offerOf(*invite.request) : RemoteDescription();
             offered.set_value(BaseCall::incoming(invite, BaseCall::callerOf(invite), offer, "panel1", {}));
         });
         sipp.emplace(m_root.path(), steps);
@@ -89,7 +90,7 @@ private:
                 farEndPorts.push_back(port);
             });
         });
-        call->setRemoteSdpCallback([this](const sip::Sdp&, const MediaAgreement& media) {
+        call->setRemoteSdpCallback([this](const MediaAgreement& media) {
             dispatcher.post([this, port = media.audio.port] { toldPorts.push_back(port); });
         });
     }

@@ -108,7 +108,8 @@ void GstPipelineController::start(int remoteAudioRecPort, const std::string& rem
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
                 << Trace::Value("remoteIPAddress", remoteIPAddress);
-    start(MediaAgreement::at(remoteAudioRecPort, remoteIPAddress));
+    send({.messageType = PipelineMessageType::Start,
+          .agreement = MediaAgreement::at(remoteAudioRecPort, remoteIPAddress)});
 }
 
 void GstPipelineController::accept()

@@ -135,7 +135,7 @@ struct AgreedStream {
         return std::string(text.substr(0, text.find('\0')));
     }
 
-    /// An IPv4 address, which fits; a longer text is cut, so the offer and answer take no stream at one.
+    /// An IPv4 address, which fits: the offer and answer take no stream at an address that would not.
     void setAddress(std::string_view text)
     {
         std::fill(std::begin(address), std::end(address), '\0');

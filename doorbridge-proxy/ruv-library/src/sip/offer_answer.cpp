@@ -50,18 +50,24 @@ std::optional<Direction> directionOf(const osip_list_t& attributes)
 /// As a c= or o= line names it.
 struct Address {
     std::string_view text;
-    bool isIp4 = false;
+    bool isUnicastIp4 = false;
 };
 
-Address addressOf(std::string_view type, std::string_view text)
+/// The panel joins no group, and an answer to a group would have to name the group.
+Address addressOf(std::string_view type, std::string_view text, bool namesGroup = false)
 {
     in_addr parsed{};
-    return {text, sip::equalsIgnoringCase(type, "IP4") && inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1};
+    const bool isIp4 =
+        sip::equalsIgnoringCase(type, "IP4") && inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1;
+    return {text, isIp4 && !namesGroup && !IN_MULTICAST(ntohl(parsed.s_addr))};
 }
 
 Address addressOf(const sdp_connection_t* connection)
 {
-    return connection ? addressOf(sip::view(connection->c_addrtype), sip::view(connection->c_addr)) : Address{};
+    if (!connection)
+        return {};
+    return addressOf(sip::view(connection->c_addrtype), sip::view(connection->c_addr),
+                     connection->c_addr_multicast_ttl || connection->c_addr_multicast_int);
 }
 
 bool isRtp(std::string_view transport)
@@ -164,7 +170,7 @@ std::optional<std::string> readStream(const sdp_media_t& media, Address sessionA
         }
     }
     stream.address = address.text;
-    stream.isIp4 = address.isIp4;
+    stream.isUnicastIp4 = address.isUnicastIp4;
     stream.direction = directionOf(media.a_attributes).value_or(sessionDirection);
     return readFormats(media, stream);
 }
@@ -242,7 +248,7 @@ void alsoUnderOwnNumbers(AgreedFormats& formats, const Stream& stream)
         });
         const bool mapsOwnNumberElsewhere = std::ranges::any_of(stream.formats, [&](const Format& format) {
             return format.payloadType == known->payloadType && !format.encoding.empty() &&
-                   !sip::equalsIgnoringCase(format.encoding, known->encoding);
+                   match(format, known->kind, true) != known;
         });
         if (agreed && !mapsOwnNumberElsewhere)
             formats.add(known->payloadType, *known);
@@ -345,22 +351,32 @@ Decision decide(const Description& offer)
     if (!offer.fault.empty())
         return refused(0, {sip::kBadRequest, offer.fault});
     Decision decision;
+    bool soundOnlyElsewhere = false; // sound that the panel plays, at an address that it does not speak to
     for (const Stream& stream : offer.streams) {
         Choice& choice = decision.streams.emplace_back();
         choice.direction = mirrored(stream.direction);
         const std::optional<MediaFormat::Kind> kind = kindOf(stream);
-        if (!kind || stream.port == 0 || !sip::equalsIgnoringCase(stream.transport, kTransport) ||
-            (!stream.address.empty() && !stream.isIp4))
+        if (!kind || stream.port == 0 || !sip::equalsIgnoringCase(stream.transport, kTransport))
             continue;
         std::optional<std::size_t>& used = *kind == MediaFormat::Kind::Audio ? decision.audio : decision.video;
         if (used)
             continue;
-        choice.formats = take(stream, *kind);
+        const AgreedFormats formats = take(stream, *kind);
+        if (!stream.address.empty() && !stream.isUnicastIp4) {
+            soundOnlyElsewhere |= *kind == MediaFormat::Kind::Audio && !formats.empty();
+            continue;
+        }
+        choice.formats = formats;
         if (choice.isTaken())
             used = decision.streams.size() - 1;
     }
-    if (!talks(offer, decision))
-        return refused(offer.streams.size(), {sip::kNotAcceptableHere, "no format that the panel plays"});
+    if (!talks(offer, decision)) {
+        return refused(offer.streams.size(),
+                       soundOnlyElsewhere && !decision.audio
+                           ? OfferRefusal{sip::kNotAcceptableHere, "no sound at a unicast IPv4 address",
+                                          kIncompatibleNetworkAddressFormats}
+                           : OfferRefusal{sip::kNotAcceptableHere, "no format that the panel plays"});
+    }
 
     if (decision.audio) {
         const std::size_t audio = *decision.audio;

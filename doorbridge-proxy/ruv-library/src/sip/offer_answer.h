@@ -17,11 +17,17 @@ struct sdp_message;
 
 namespace ruv {
 
+// The Warning codes of RFC 3261 that say why a 488 refuses an offer.
+inline constexpr int kIncompatibleNetworkAddressFormats = 301;
+inline constexpr int kIncompatibleMediaFormat = 305;
+
 /// Why a description is refused, or takes nothing.
 struct OfferRefusal {
     int status;         ///< 415 for another type than SDP, 400 for a description that cannot be read, 488 for one
                         ///< that takes nothing that the panel plays
     std::string reason; ///< for the log
+    /// Of a 488: `kIncompatibleNetworkAddressFormats` where only the addresses of its sound stand in the way.
+    int warning = kIncompatibleMediaFormat;
 };
 
 } // namespace ruv
@@ -47,8 +53,8 @@ struct Stream {
     std::string_view media;
     std::string_view transport;
     unsigned port = 0;
-    std::string_view address; ///< its own c=, else the session's, else the origin's; empty if there is none
-    bool isIp4 = false;       ///< `address` is an IPv4 address, written as one, of a line that says IP4
+    std::string_view address;  ///< its own c=, else the session's, else the origin's; empty if there is none
+    bool isUnicastIp4 = false; ///< `address` is a unicast IPv4 address, written as one, of a line that says IP4
     Direction direction = Direction::SendRecv; ///< its own, else the session's
     std::vector<Format> formats;               ///< each payload type once
 };
@@ -81,7 +87,7 @@ struct Decision {
 };
 
 /// Of an offer of the far end's. It takes the first audio and the first video stream that carry a format of the table
-/// over RTP/AVP at a port and at an IPv4 address, and declines every other stream.
+/// over RTP/AVP at a port and at a unicast IPv4 address, or at no address at all, and declines every other stream.
 Decision decide(const Description& offer);
 
 /// Of the far end's answer to the panel's `offer`, which is taken as an offer would be once it fits: RFC 3264 has it

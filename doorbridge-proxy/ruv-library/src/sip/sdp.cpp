@@ -80,7 +80,7 @@ std::string taken(const sdp::Stream& stream, const sdp::Choice& choice, int port
 
 /// Port 0 refuses the stream. An m= line needs a format: those offered, or 0 where the offer named none. Where all of
 /// them would not fit, the first alone does.
-StreamAnswer refusal(const sdp::Stream& stream)
+StreamAnswer declined(const sdp::Stream& stream)
 {
     std::string formats;
     for (const sdp::Format& format : stream.formats)
@@ -104,7 +104,7 @@ std::optional<std::string> mediaAnswers(const sdp::Description& offer, const sdp
         const int port = index == decision.audio ? kAudioPort : kVideoPort;
         StreamAnswer answer = index == decision.audio || index == decision.video
                                   ? StreamAnswer{taken(stream, decision.streams[index], port), {}}
-                                  : refusal(stream);
+                                  : declined(stream);
         size += answer.text.size();
         shortSize += answer.shortText.empty() ? answer.text.size() : answer.shortText.size();
         answers.push_back(std::move(answer));
@@ -158,72 +158,80 @@ std::string videoOffer()
     return fmt::format("m=video {} RTP/AVP {}\r\n{}", kVideoPort, payloadTypes(video), mappings(video));
 }
 
-/// RFC 3264: a later offer has every stream of the session, in its order and of its type. The panel has one audio and
-/// one video stream at most, and a stream of the session that it declined stays declined.
-std::optional<std::string> sessionOffer(const sdp_message& session)
-{
-    const sdp::Description current = sdp::read(session);
-    if (!current.fault.empty() || current.streams.empty())
-        return std::nullopt;
-    std::string text;
-    bool audio = false;
-    bool video = false;
-    for (const sdp::Stream& stream : current.streams) {
-        const bool used = stream.port != 0 && sip::equalsIgnoringCase(stream.transport, "RTP/AVP");
-        if (used && !audio && sip::equalsIgnoringCase(stream.media, "audio")) {
-            text += audioOffer();
-            audio = true;
-        } else if (used && !video && sip::equalsIgnoringCase(stream.media, "video")) {
-            text += videoOffer();
-            video = true;
-        } else {
-            text += refusal(stream).shortText;
-        }
-    }
-    return text;
-}
-
 } // namespace
 
-std::string sdpOffer(const std::string& user, const std::string& localIp, const sdp_message* session)
+std::string sdpOffer(const std::string& user, const std::string& localIp, const RemoteDescription* session)
 {
     // Every format of the table under the panel's own number, so that whatever an answer takes, it has offered.
-    const std::optional<std::string> kept = session ? sessionOffer(*session) : std::nullopt;
-    return head(user, "A conversation", localIp) + kept.value_or(audioOffer() + videoOffer());
+    const std::string streams = session ? session->offeredStreams() : std::string();
+    return head(user, "A conversation", localIp) + (streams.empty() ? audioOffer() + videoOffer() : streams);
 }
 
-Offer::Offer(const osip_message& request)
+RemoteDescription RemoteDescription::offerOf(const osip_message& request)
 {
+    RemoteDescription offer;
     if (!sip::bodyOf(request) && !announcesBody(request))
-        return;
-    if (!request.content_type) {
-        m_refusal = OfferRefusal{sip::kBadRequest, "a body without a type"};
-    } else if (!sip::isSdp(request.content_type)) {
-        m_refusal = OfferRefusal{sip::kUnsupportedMediaType, "a body that is no description"};
-    } else {
-        *this = Offer(sip::sdpOf(request));
-    }
+        return offer;
+    if (!request.content_type)
+        offer.m_refusal = OfferRefusal{sip::kBadRequest, "a body without a type"};
+    else if (!sip::isSdp(request.content_type))
+        offer.m_refusal = OfferRefusal{sip::kUnsupportedMediaType, "a body that is no description"};
+    else
+        offer = RemoteDescription::offer(sip::sdpOf(request));
+    return offer;
 }
 
-Offer::Offer(sip::Sdp offer)
+RemoteDescription RemoteDescription::offer(sip::Sdp offer)
 {
+    RemoteDescription taken;
     if (!offer) {
-        m_refusal = OfferRefusal{sip::kBadRequest, "a description that breaks its grammar"};
-        return;
+        taken.m_refusal = OfferRefusal{sip::kBadRequest, "a description that breaks its grammar"};
+        return taken;
     }
-    m_description = sdp::read(*offer);
-    m_decision = sdp::decide(m_description);
-    m_refusal = m_decision.refusal;
+    taken.m_sdp = std::move(offer);
+    taken.m_description = sdp::read(*taken.m_sdp);
+    taken.m_decision = sdp::decide(taken.m_description);
+    taken.m_refusal = taken.m_decision.refusal;
     // The answer's length depends on the address that it names.
-    if (!m_refusal && !answerTo(m_description, m_decision, "255.255.255.255"))
-        m_refusal = OfferRefusal{sip::kNotAcceptableHere, "an answer too long to send"};
-    if (!m_refusal)
-        m_sdp = std::move(offer);
+    if (!taken.m_refusal && !answerTo(taken.m_description, taken.m_decision, "255.255.255.255"))
+        taken.m_refusal = OfferRefusal{sip::kNotAcceptableHere, "an answer too long to send"};
+    return taken;
 }
 
-std::string Offer::answer(const std::string& localIp) const
+RemoteDescription RemoteDescription::answer(const sip::Sdp& ours, sip::Sdp answer)
 {
-    return m_sdp ? answerTo(m_description, m_decision, localIp).value_or("") : "";
+    RemoteDescription taken;
+    if (!answer || !ours) {
+        taken.m_refusal = OfferRefusal{sip::kBadRequest, "no answer to an offer"};
+        return taken;
+    }
+    taken.m_sdp = std::move(answer);
+    taken.m_description = sdp::read(*taken.m_sdp);
+    taken.m_decision = sdp::decide(sdp::read(*ours), taken.m_description);
+    taken.m_refusal = taken.m_decision.refusal;
+    return taken;
+}
+
+std::string RemoteDescription::answer(const std::string& localIp) const
+{
+    return m_sdp && !m_refusal ? answerTo(m_description, m_decision, localIp).value_or("") : "";
+}
+
+/// RFC 3264: a later offer has every stream of the session, in its order and of its type.
+std::string RemoteDescription::offeredStreams() const
+{
+    if (!m_sdp || m_refusal)
+        return "";
+    std::string text;
+    for (std::size_t index = 0; index < m_description.streams.size(); ++index) {
+        if (index == m_decision.audio)
+            text += audioOffer();
+        else if (index == m_decision.video)
+            text += videoOffer();
+        else
+            text += declined(m_description.streams[index]).shortText;
+    }
+    return text;
 }
 
 } // namespace ruv

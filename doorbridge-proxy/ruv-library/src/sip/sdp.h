@@ -17,31 +17,35 @@ inline constexpr int kVideoPort = 11500;
 
 inline constexpr const char* kSdpType = "application/sdp";
 
-/// Every format of `kMediaFormats` under the panel's own number, and telephone events: audio, then video. An offer in
-/// an existing dialog keeps the session's streams, which `session` describes, in their order and of their types: one
-/// audio and one video stream offered so again at the panel's ports, every other stream declined as it was.
-std::string sdpOffer(const std::string& user, const std::string& localIp, const sdp_message* session = nullptr);
-
-/// An offer of the far end's, read and decided once: the panel's answer or why it refuses the offer, and what the
-/// media then send and play.
-class Offer {
+/// A description of the far end's, read once, and the one decision on it: what the panel takes of it, and so what the
+/// media send and play, what the panel answers to it or why it refuses it, and which streams a later offer keeps.
+/// A copy shares the description.
+class RemoteDescription {
 public:
     /// None.
-    Offer() = default;
-    /// Of a request's body. A request without one makes no offer, which leaves the offer to us.
-    explicit Offer(const osip_message& request);
-    explicit Offer(sip::Sdp offer);
+    RemoteDescription() = default;
+    /// The far end's offer in a request's body. A request without one makes no offer, which leaves the offer to us.
+    static RemoteDescription offerOf(const osip_message& request);
+    static RemoteDescription offer(sip::Sdp offer);
+    /// The far end's answer to `ours`, the panel's offer: one that does not fit it takes nothing.
+    static RemoteDescription answer(const sip::Sdp& ours, sip::Sdp answer);
 
-    /// The request carries a body.
+    /// There is a body, be it refused or not.
     bool isMade() const { return m_sdp || m_refusal; }
+    /// Why it takes nothing, if it does not.
     std::optional<OfferRefusal> refusal() const { return m_refusal; }
-    /// Null unless an offer is made and not refused.
+    /// Null unless a description was read.
     const sip::Sdp& sdp() const { return m_sdp; }
     const MediaAgreement& media() const { return m_decision.media; }
 
-    /// What the decision takes, at the media engine's ports, and every other stream declined at port 0; a stream that
-    /// the offer declines stays declined. Empty unless an offer is made and not refused.
+    /// Of an offer: what the decision takes, at the media engine's ports, and every other stream declined at port 0;
+    /// a stream that the offer declines stays declined. Empty if it is refused.
     std::string answer(const std::string& localIp) const;
+
+    /// Of a description that is not refused: its streams as a later offer of the panel's has them, in their order and
+    /// of their types. The audio and the video stream taken are offered again with every format of the table at the
+    /// panel's ports, every other stream stays declined as it is.
+    std::string offeredStreams() const;
 
 private:
     sip::Sdp m_sdp;
@@ -49,5 +53,9 @@ private:
     sdp::Decision m_decision;
     std::optional<OfferRefusal> m_refusal;
 };
+
+/// Every format of `kMediaFormats` under the panel's own number, and telephone events: audio, then video. An offer in
+/// an existing dialog keeps the streams of the session, which the far end's description that the call took holds.
+std::string sdpOffer(const std::string& user, const std::string& localIp, const RemoteDescription* session = nullptr);
 
 } // namespace ruv

@@ -138,7 +138,11 @@ int SipHandler::refuseOffer(int tid, const OfferRefusal& refusal)
     if (response && status == sip::kUnsupportedMediaType)
         sip::addHeader(*response, "Accept", kSdpType);
     if (response && status == sip::kNotAcceptableHere)
-        sip::addHeader(*response, "Warning", fmt::format("305 {} \"Incompatible media format\"", getLocalIp()));
+        sip::addHeader(*response, "Warning",
+                       fmt::format("{} {} \"{}\"", refusal.warning, getLocalIp(),
+                                   refusal.warning == kIncompatibleNetworkAddressFormats
+                                       ? "Incompatible network address formats"
+                                       : "Incompatible media format"));
     return sendCallAnswer(tid, status, std::move(response));
 }
 

@@ -188,6 +188,10 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
         {"one channel said", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMA/8000/1\r\n",
          "m=audio 10500 RTP/AVP 96\r\na=rtpmap:96 PCMA/8000\r\n",
          "audio 10.0.0.5:4000 96=PCMA 8=PCMA sends plays, video none"},
+        {"µ-law in two channels under the panel's own number",
+         "m=audio 4000 RTP/AVP 96 0\r\na=rtpmap:96 PCMU/8000\r\na=rtpmap:0 PCMU/8000/2\r\n",
+         "m=audio 10500 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\n",
+         "audio 10.0.0.5:4000 96=PCMU sends plays, video none"},
         {"audio at an IPv6 address", "m=audio 4000 RTP/AVP 0\r\nc=IN IP6 2001:db8:85a3::8a2e:370:7334\r\n",
          std::nullopt, "audio none, video none"},
         {"audio at a host name", "m=audio 4000 RTP/AVP 0\r\nc=IN IP4 media-relay.example.net\r\n", std::nullopt,
@@ -207,7 +211,7 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
         const std::string offer = kOfferHead + each.offer;
         const sip::Sdp parsed = sip::parseSdp(offer);
         ASSERT_TRUE(parsed);
-        const Offer taken(parsed);
+        const RemoteDescription taken = RemoteDescription::offer(parsed);
         const std::optional<std::string> answer =
             taken.refusal() ? std::nullopt : std::optional(taken.answer("10.0.0.2"));
         EXPECT_EQ(answer, each.answer ? std::optional(kAnswerHead + *each.answer) : std::nullopt);
@@ -266,8 +270,46 @@ TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTa
     }
 }
 
-// A later offer in the dialog keeps the session's streams, whatever the panel's first offer would be: here the session
-// is what the panel answered to the far end's offer.
+// The panel speaks to unicast IPv4 addresses alone, and resolves no names: a stream elsewhere is declined, and an offer
+// left without sound hears why.
+TEST(OfferAnswer, AStreamIsTakenAtAUnicastIPv4AddressAlone)
+{
+    const std::string audio = "m=audio 4000 RTP/AVP 0\r\n";
+    const auto described = [&](const std::string& origin, const std::string& connection, const std::string& media) {
+        return "v=0\r\no=door 1 1 IN " + origin + "\r\ns=-\r\n" + connection + "t=0 0\r\n" + media;
+    };
+    const struct {
+        const char* shape;
+        std::string description;
+        std::string media; ///< empty where the offer is refused
+    } cases[] = {
+        {"the origin's address alone", described("IP4 10.0.0.1", "", audio),
+         "audio 10.0.0.1:4000 0=PCMU sends plays, video none"},
+        {"the origin's IPv6 address alone", described("IP6 2001:db8::1", "", audio), ""},
+        {"the origin's host name alone", described("IP4 door.example.net", "", audio), ""},
+        {"a session at an IPv6 address", described("IP4 10.0.0.1", "c=IN IP6 ::1\r\n", audio), ""},
+        {"an IPv4 address said to be IPv6", described("IP4 10.0.0.1", "c=IN IP6 10.0.0.9\r\n", audio), ""},
+        {"a group with its time to live", described("IP4 10.0.0.1", "c=IN IP4 224.2.1.1/127\r\n", audio), ""},
+        {"a group", described("IP4 10.0.0.1", "c=IN IP4 239.1.1.1\r\n", audio), ""},
+        {"a stream's own address over the session's",
+         described("IP6 ::1", "c=IN IP6 ::1\r\n", audio + "c=IN IP4 10.0.0.9\r\n"),
+         "audio 10.0.0.9:4000 0=PCMU sends plays, video none"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shape);
+        const RemoteDescription taken = RemoteDescription::offer(sip::parseSdp(each.description));
+        EXPECT_EQ(taken.refusal() ? "" : describe(taken.media()), each.media);
+        if (taken.refusal())
+            EXPECT_EQ(taken.refusal()->warning, kIncompatibleNetworkAddressFormats);
+    }
+    const RemoteDescription foreign =
+        RemoteDescription::offer(sip::parseSdp(described("IP4 10.0.0.1", "", "m=audio 4000 RTP/AVP 18\r\n")));
+    ASSERT_TRUE(foreign.refusal());
+    EXPECT_EQ(foreign.refusal()->warning, kIncompatibleMediaFormat);
+}
+
+// A later offer in the dialog keeps the session's streams, whatever the panel's first offer would be: the session is
+// the far end's offer that the panel answered, or the far end's answer to the panel's offer.
 TEST(OfferAnswer, ALaterOfferKeepsEveryStreamOfTheSessionInItsOrderAndItsDeclinedStreamsDeclined)
 {
     const std::string audio = "m=audio 10500 RTP/AVP 0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
@@ -275,39 +317,65 @@ TEST(OfferAnswer, ALaterOfferKeepsEveryStreamOfTheSessionInItsOrderAndItsDecline
     const std::string video = videoAnswer(103);
     const struct {
         const char* shape;
-        std::string offer;
+        bool answersOurs; ///< the description answers the panel's offer
+        std::string description;
         std::string reoffer; ///< what follows the head
     } cases[] = {
-        {"the gateway's", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", audio + video},
-        {"video first", "m=video 4002 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\nm=audio 4000 RTP/AVP 8\r\n",
+        {"the gateway's", false, "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", audio + video},
+        {"video first", false, "m=video 4002 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\nm=audio 4000 RTP/AVP 8\r\n",
          video + audio},
-        {"SRTP declined beside RTP and video",
+        {"SRTP declined beside RTP and video", false,
          "m=audio 4000 RTP/SAVP 0 8\r\nm=audio 4002 RTP/AVP 0\r\nm=video 4004 RTP/AVP 103\r\n",
          "m=audio 0 RTP/SAVP 0\r\n" + audio + video},
-        {"video declined, and a stream of another type",
-         "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n"
-         "m=application 4006 udp wb\r\n",
+        {"video declined, and a stream of another type", false,
+         "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\nm=application 4006 udp wb\r\n",
          audio + "m=video 0 RTP/AVP 103\r\nm=application 0 udp wb\r\n"},
-        {"audio alone", "m=audio 4000 RTP/AVP 0\r\n", audio},
+        {"audio alone", false, "m=audio 4000 RTP/AVP 0\r\n", audio},
+        {"a second audio stream", false, "m=audio 4000 RTP/AVP 0\r\nm=audio 4002 RTP/AVP 8\r\n",
+         audio + "m=audio 0 RTP/AVP 8\r\n"},
+        {"an answer to both", true, "m=audio 4000 RTP/AVP 8\r\nm=video 4002 RTP/AVP 103\r\n", audio + video},
+        {"an answer that declines the picture", true, "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n",
+         audio + "m=video 0 RTP/AVP 103\r\n"},
+        {"an answer that declines the sound, as of a camera", true,
+         "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", "m=audio 0 RTP/AVP 0\r\n" + video},
     };
     const std::string head = "v=0\r\no=panel 0 0 IN IP4 10.0.0.2\r\ns=A conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
-        const Offer taken(sip::parseSdp(kOfferHead + each.offer));
-        ASSERT_FALSE(taken.refusal());
-        const sip::Sdp session = sip::parseSdp(taken.answer("10.0.0.2"));
-        ASSERT_TRUE(session);
-        const std::string reoffer = sdpOffer("panel", "10.0.0.2", session.get());
+        const sip::Sdp described = sip::parseSdp(kOfferHead + each.description);
+        const RemoteDescription session =
+            each.answersOurs ? RemoteDescription::answer(ours(), described) : RemoteDescription::offer(described);
+        ASSERT_FALSE(session.refusal());
+        const std::string reoffer = sdpOffer("panel", "10.0.0.2", &session);
         EXPECT_EQ(reoffer, head + each.reoffer);
         EXPECT_THAT(test::grammarFaults(reoffer), IsEmpty());
     }
     EXPECT_EQ(sdpOffer("panel", "10.0.0.2", nullptr), sdpOffer("panel", "10.0.0.2"));
+    const RemoteDescription none;
+    EXPECT_EQ(sdpOffer("panel", "10.0.0.2", &none), sdpOffer("panel", "10.0.0.2"));
+}
+
+// An answer to a later offer is matched to that offer: one that takes up a stream that the offer keeps declined does
+// not fit it.
+TEST(OfferAnswer, AnAnswerToALaterOfferMustKeepItsDeclinedStreamsDeclined)
+{
+    const RemoteDescription session = RemoteDescription::offer(sip::parseSdp(
+        kOfferHead + "m=audio 4000 RTP/SAVP 0\r\nm=audio 4002 RTP/AVP 0\r\nm=video 4004 RTP/AVP 103\r\n"));
+    const sip::Sdp reoffer = sip::parseSdp(sdpOffer("panel", "10.0.0.2", &session));
+    ASSERT_TRUE(reoffer);
+    const auto mediaOf = [&](const std::string& answer) {
+        const sdp::Decision decision = sdp::decide(*reoffer, *sip::parseSdp(kOfferHead + answer));
+        return decision.refusal ? "" : describe(decision.media);
+    };
+    EXPECT_EQ(mediaOf("m=audio 0 RTP/SAVP 0\r\nm=audio 4002 RTP/AVP 0\r\nm=video 4004 RTP/AVP 103\r\n"),
+              "audio 10.0.0.5:4002 0=PCMU sends plays, video 10.0.0.5:4004 103=H264 plays");
+    EXPECT_EQ(mediaOf("m=audio 4000 RTP/AVP 0\r\nm=audio 0 RTP/AVP 0\r\nm=video 4004 RTP/AVP 103\r\n"), "");
 }
 
 /// The status with which the panel refuses the request's offer, if it does.
 std::optional<int> refusalOf(const sip::Message& request)
 {
-    const auto refusal = Offer(*request).refusal();
+    const auto refusal = RemoteDescription::offerOf(*request).refusal();
     return refusal ? std::optional(refusal->status) : std::nullopt;
 }
 
@@ -360,7 +428,7 @@ TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
         EXPECT_EQ(refusalOf(requestWith(offer)), each.status);
         const sip::Sdp parsed = sip::parseSdp(offer);
         ASSERT_TRUE(parsed);
-        const Offer taken(parsed);
+        const RemoteDescription taken = RemoteDescription::offer(parsed);
         ASSERT_TRUE(taken.refusal());
         EXPECT_EQ(taken.refusal()->status, each.status);
         EXPECT_EQ(taken.answer("10.0.0.2"), "");

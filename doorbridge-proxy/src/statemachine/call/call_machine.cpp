@@ -40,15 +40,14 @@ void CallMachine::initPipeline(CallType callType)
 
 void CallMachine::startPipeline()
 {
-    m_thisCall.localEvent(pipeline::event::StartPipeline(m_call->getRemoteSdp(), m_call->getRemoteMedia()));
+    m_thisCall.localEvent(pipeline::event::StartPipeline(m_call->getRemoteMedia()));
 }
 
 void CallMachine::followRemoteSdp()
 {
-    m_call->setRemoteSdpCallback(
-        [sender = m_thisCall.sender()](std::shared_ptr<sdp_message> sdp, const MediaAgreement& media) {
-            sender.localEvent(pipeline::event::StartPipeline(std::move(sdp), media));
-        });
+    m_call->setRemoteSdpCallback([sender = m_thisCall.sender()](const MediaAgreement& media) {
+        sender.localEvent(pipeline::event::StartPipeline(media));
+    });
 }
 
 void CallMachine::terminateCall()

@@ -112,7 +112,7 @@ void IncomingCall::onCallStateChanged(const EventSender& sender, bool offersLate
     case IBaseCall::ACCEPTED:
         sender.dispatchEvent(event::Accepted(call->getCameraIndex(), call->getCallType()));
         if (offersLate)
-            sender.localEvent(pipeline::event::StartPipeline(call->getRemoteSdp(), call->getRemoteMedia()));
+            sender.localEvent(pipeline::event::StartPipeline(call->getRemoteMedia()));
         sender.localEvent(call::event::SelectCamera(call->getCameraIndex()));
         sender.localEvent(pipeline::event::PlayAudio{});
         break;

@@ -5,10 +5,7 @@
 #include "statemachine/call/call_types.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
-
-struct sdp_message;
 
 namespace ruv::pipeline::event {
 
@@ -29,14 +26,9 @@ struct InitPipeline : kelo::plex::EventImpl<InitPipeline> {
 };
 
 struct StartPipeline : kelo::plex::EventImpl<StartPipeline> {
-    explicit StartPipeline(std::shared_ptr<sdp_message> remoteSdp = {}, std::optional<MediaAgreement> media = {})
-        : remoteSdp(std::move(remoteSdp)), media(media)
-    {
-    }
+    explicit StartPipeline(std::optional<MediaAgreement> media = {}) : media(media) {}
 
-    /// Shared, since the SIP thread may replace the call's description meanwhile.
-    std::shared_ptr<sdp_message> remoteSdp;
-    /// What the call decided on it: what the pipeline sends and plays. Nothing without a description.
+    /// What the call took of the far end's description: what the pipeline sends and plays. Nothing without one.
     std::optional<MediaAgreement> media;
 };
 
