@@ -344,11 +344,15 @@ TEST_F(CallWithSipp, TakesTheAnswerOfTheDialogThatAnswersAndRingsBeforeAnAnswerT
     }
 }
 
-// Nobody would hear anything: the call ends as one that nobody answers, and its media never learn the answer.
+// Nobody would hear anything, or the answer is not one to the offer: the call ends as one that nobody answers, and its
+// media never learn the answer.
 TEST_F(CallWithSipp, HangsUpAnAnswerThatTakesNoneOfItsOfferAsIfNobodyHadAnswered)
 {
     const std::string g729 = S::sdp("v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 "
                                     "RTP/AVP 18\nm=video 0 RTP/AVP 103\n");
+    // A-law alone would be playable, but it leaves the offer's video stream unanswered.
+    const std::string oneStream =
+        S::sdp("v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 8\n");
     const struct {
         const char* shape;
         std::vector<std::string> responses;
@@ -361,6 +365,9 @@ TEST_F(CallWithSipp, HangsUpAnAnswerThatTakesNoneOfItsOfferAsIfNobodyHadAnswered
         {"in the 183 that a 200 without one follows",
          {S::reply(183, g729), S::reply(200)},
          {IBaseCall::CREATE, IBaseCall::RINGING, IBaseCall::REJECTED}},
+        {"in a 200 that answers one stream of the two",
+         {S::reply(200, oneStream)},
+         {IBaseCall::CREATE, IBaseCall::REJECTED}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);

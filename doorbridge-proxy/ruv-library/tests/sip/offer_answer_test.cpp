@@ -253,6 +253,7 @@ TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTa
         {"one stream for two", "m=audio 4000 RTP/AVP 0\r\n", ""},
         {"three streams for two", "m=audio 4000 RTP/AVP 0\r\n" + noVideo + "m=audio 0 RTP/AVP 0\r\n", ""},
         {"the streams swapped", "m=video 4002 RTP/AVP 103\r\nm=audio 4000 RTP/AVP 0\r\n", ""},
+        {"the declined video answered as audio", "m=audio 4000 RTP/AVP 0\r\nm=audio 0 RTP/AVP 103\r\n", ""},
         {"a format that the offer did not name beside one that it did",
          "m=audio 4000 RTP/AVP 0 18\r\nm=video 4002 RTP/AVP 103\r\n", ""},
         {"a number of the offer for another format", "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 G729/8000\r\n" + noVideo,
