@@ -300,8 +300,9 @@ TEST(OfferAnswer, AStreamIsTakenAtAUnicastIPv4AddressAlone)
         SCOPED_TRACE(each.shape);
         const RemoteDescription taken = RemoteDescription::offer(sip::parseSdp(each.description));
         EXPECT_EQ(taken.refusal() ? "" : describe(taken.media()), each.media);
-        if (taken.refusal())
+        if (taken.refusal()) {
             EXPECT_EQ(taken.refusal()->warning, kIncompatibleNetworkAddressFormats);
+        }
     }
     const RemoteDescription foreign =
         RemoteDescription::offer(sip::parseSdp(described("IP4 10.0.0.1", "", "m=audio 4000 RTP/AVP 18\r\n")));
@@ -430,8 +431,7 @@ TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
         const sip::Sdp parsed = sip::parseSdp(offer);
         ASSERT_TRUE(parsed);
         const RemoteDescription taken = RemoteDescription::offer(parsed);
-        ASSERT_TRUE(taken.refusal());
-        EXPECT_EQ(taken.refusal()->status, each.status);
+        EXPECT_EQ(taken.refusal() ? std::optional(taken.refusal()->status) : std::nullopt, each.status);
         EXPECT_EQ(taken.answer("10.0.0.2"), "");
         EXPECT_EQ(describe(taken.media()), "audio none, video none");
         EXPECT_TRUE(sdp::decide(*ours(), *parsed).refusal);
