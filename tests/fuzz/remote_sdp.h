@@ -15,9 +15,9 @@ inline std::optional<std::string> useRemoteSdp(const sip::Sdp& sdp)
         return std::nullopt;
     sip::toText(*sdp);
     static const sip::Sdp ours = sip::parseSdp(ruv::sdpOffer("panel1", kelo::kLoopbackAddress));
-    const ruv::RemoteDescription answer = ruv::RemoteDescription::answer(ours, sdp);
+    const ruv::RemoteDescription answer = ruv::RemoteDescription::fromAnswer(ours, sdp);
     ruv::sdpOffer("panel1", kelo::kLoopbackAddress, &answer);
-    const ruv::RemoteDescription offer = ruv::RemoteDescription::offer(sdp);
+    const ruv::RemoteDescription offer = ruv::RemoteDescription::fromOffer(sdp);
     ruv::sdpOffer("panel1", kelo::kLoopbackAddress, &offer);
     return offer.refusal() ? std::nullopt : std::optional(offer.answer(kelo::kLoopbackAddress));
 }

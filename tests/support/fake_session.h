@@ -43,7 +43,7 @@ public:
     std::shared_ptr<sdp_message> remoteSdp;
     std::optional<ruv::MediaAgreement> remoteMedia;
     StateCallback stateCallback;
-    RemoteSdpCallback remoteSdpCallback;
+    RemoteMediaCallback remoteMediaCallback;
 
     void setState(STATE newState)
     {
@@ -52,12 +52,12 @@ public:
     }
 
     /// As a re-INVITE that the call takes.
-    void changeRemoteSdp(std::shared_ptr<sdp_message> sdp, const ruv::MediaAgreement& media)
+    void changeRemoteDescription(std::shared_ptr<sdp_message> sdp, const ruv::MediaAgreement& media)
     {
         remoteSdp = sdp;
         remoteMedia = media;
-        if (remoteSdpCallback)
-            remoteSdpCallback(media);
+        if (remoteMediaCallback)
+            remoteMediaCallback(media);
     }
 
     bool isActive() override { return state <= ACCEPTED; }
@@ -93,7 +93,7 @@ public:
             setState(CLOSED);
     }
 
-    void setRemoteSdpCallback(RemoteSdpCallback callback) override { remoteSdpCallback = std::move(callback); }
+    void setRemoteMediaCallback(RemoteMediaCallback callback) override { remoteMediaCallback = std::move(callback); }
 
     void setStateCallback(StateCallback callback) override
     {

@@ -135,10 +135,10 @@ void BaseCall::setStateCallback(StateCallback callback)
         callback(m_state, this);
 }
 
-void BaseCall::setRemoteSdpCallback(RemoteSdpCallback callback)
+void BaseCall::setRemoteMediaCallback(RemoteMediaCallback callback)
 {
     const std::lock_guard lock(m_mutex);
-    m_remoteSdpCallback = std::move(callback);
+    m_remoteMediaCallback = std::move(callback);
 }
 
 void BaseCall::ringing()
@@ -298,7 +298,7 @@ void BaseCall::onReinvite(const sip::Event& event)
 {
     if (!event.request)
         return;
-    const RemoteDescription offer = RemoteDescription::offerOf(*event.request);
+    const RemoteDescription offer = RemoteDescription::fromRequest(*event.request);
     if (offer.refusal()) {
         refuseOffer(event.tid, *offer.refusal());
         return;
@@ -317,7 +317,7 @@ void BaseCall::onReinvite(const sip::Event& event)
     const bool changed = !reoffered && keepRemoteSdp(offer);
     sendCallAnswer(event.tid, sip::kOk, std::move(response));
     if (changed)
-        tellRemoteSdp(offer);
+        tellRemoteMedia(offer);
 }
 
 /// After a 2xx with our offer the ACK brings the answer: to an INVITE without an offer, or to a re-INVITE without one.
@@ -332,7 +332,7 @@ void BaseCall::onAck(const sip::Event& event)
         }
         // The first answer reaches the media with the call's acceptance.
         if (keepRemoteSdp(answer) && reoffered)
-            tellRemoteSdp(answer);
+            tellRemoteMedia(answer);
     }
     TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
     setState(ACCEPTED);
@@ -343,10 +343,11 @@ void BaseCall::onAck(const sip::Event& event)
 RemoteDescription BaseCall::answerInAck(const sip::Event& ack)
 {
     sip::Sdp sdp = ack.request ? sip::sdpOf(*ack.request) : nullptr;
-    if (!sdp)
+    const bool given = sdp != nullptr;
+    if (!given)
         TRACE(Warn) << "ACK without an answer to our offer" << Trace::Value("CallId", m_callId.load());
     RemoteDescription answer = answerTo(std::move(sdp));
-    if (sdp && answer.refusal())
+    if (given && answer.refusal())
         TRACE(Warn) << "ACK whose answer takes none of our offer" << Trace::Value("CallId", m_callId.load());
     return answer;
 }
@@ -355,7 +356,7 @@ RemoteDescription BaseCall::answerInAck(const sip::Event& ack)
 RemoteDescription BaseCall::answerTo(sip::Sdp answer)
 {
     const bool given = answer != nullptr;
-    RemoteDescription taken = RemoteDescription::answer(getLocalSdp(), std::move(answer));
+    RemoteDescription taken = RemoteDescription::fromAnswer(getLocalSdp(), std::move(answer));
     if (given && taken.refusal())
         TRACE(Info) << "answer takes nothing" << Trace::Value("reason", taken.refusal()->reason)
                     << Trace::Value("CallId", m_callId.load());
@@ -530,10 +531,10 @@ bool BaseCall::keepRemoteSdp(const RemoteDescription& remote)
     return changed;
 }
 
-void BaseCall::tellRemoteSdp(const RemoteDescription& remote)
+void BaseCall::tellRemoteMedia(const RemoteDescription& remote)
 {
     std::unique_lock lock(m_mutex);
-    const RemoteSdpCallback callback = m_remoteSdpCallback;
+    const RemoteMediaCallback callback = m_remoteMediaCallback;
     lock.unlock();
     if (callback)
         callback(remote.media());

@@ -56,7 +56,7 @@ public:
     sip::Sdp getRemoteSdp() override;
     std::optional<MediaAgreement> getRemoteMedia() override;
     void setStateCallback(StateCallback callback) override;
-    void setRemoteSdpCallback(RemoteSdpCallback callback) override;
+    void setRemoteMediaCallback(RemoteMediaCallback callback) override;
     void ringing() override;
     int sendAck() override;
     void requestKeyframe() override;
@@ -92,7 +92,7 @@ private:
     void keepSdp(sip::Sdp& kept, const osip_message* message);
     /// Whether it differs from the one before.
     bool keepRemoteSdp(const RemoteDescription& remote);
-    void tellRemoteSdp(const RemoteDescription& remote);
+    void tellRemoteMedia(const RemoteDescription& remote);
     RemoteDescription remote();
     CallerInfo callerInfo();
 
@@ -120,7 +120,7 @@ private:
 
     std::mutex m_mutex; ///< guards all below; never held while the SIP handler is called
     CallerInfo m_callerInfo;
-    RemoteSdpCallback m_remoteSdpCallback;
+    RemoteMediaCallback m_remoteMediaCallback;
     /// What the media engine plays, and the session that a later offer keeps. Only a description that lets the call
     /// talk.
     RemoteDescription m_remote;

@@ -29,7 +29,7 @@ public:
     /// Runs on the thread that changed the state (SipWorker, timehelper or the caller's), so it should only post.
     using StateCallback = std::function<void(STATE, IBaseCall*)>;
     /// Runs on SipWorker, so it should only post. It hears what the media do with the description.
-    using RemoteSdpCallback = std::function<void(const MediaAgreement&)>;
+    using RemoteMediaCallback = std::function<void(const MediaAgreement&)>;
 
     virtual ~IBaseCall() = default;
 
@@ -38,7 +38,8 @@ public:
     /// Ends the call locally; sends nothing.
     virtual void close() = 0;
     virtual STATE getState() = 0;
-    /// Sends the final answer to an incoming call. It has no body: the SDP travels with `ringing`.
+    /// Sends the final answer to an incoming call. A 2xx carries the panel's description, that of `ringing` again or
+    /// its offer to an INVITE without one.
     virtual int answer(int statusCode) = 0;
     /// Sends CANCEL, BYE or a decline. The state changes later, with the far end's reaction.
     virtual int terminate() = 0;
@@ -70,7 +71,7 @@ public:
     /// Replaces the callback that hears each new description that the far end gives within the dialog: the offer of a
     /// re-INVITE that the call takes, or the answer in the ACK to the offer that a re-INVITE without one heard. The
     /// state does not change with it, and a held call is still the call.
-    virtual void setRemoteSdpCallback(RemoteSdpCallback callback) = 0;
+    virtual void setRemoteMediaCallback(RemoteMediaCallback callback) = 0;
     /// Sends 180 with the SDP answer; nothing for an outgoing call.
     virtual void ringing() = 0;
     virtual int sendAck() = 0;

@@ -175,7 +175,7 @@ void Session::handleInvite(const sip::Event& event)
     // Before anything rings: the caller learns what we take, and the user never picks up a call that cannot talk.
     // Nobody talks in a floor call, so its offer does not matter.
     const CallerInfo caller = BaseCall::callerOf(event);
-    RemoteDescription offer = event.request ? RemoteDescription::offerOf(*event.request) : RemoteDescription();
+    RemoteDescription offer = event.request ? RemoteDescription::fromRequest(*event.request) : RemoteDescription();
     if (offer.refusal() && caller.callType != CALLER_FLOOR) {
         refuseOffer(event.tid, *offer.refusal());
         return;

@@ -31,7 +31,7 @@ protected:
     {
         if (call) {
             call->setStateCallback(nullptr);
-            call->setRemoteSdpCallback(nullptr);
+            call->setRemoteMediaCallback(nullptr);
         }
     }
 
@@ -65,7 +65,7 @@ protected:
         SipBaseEventHandler listener;
         listener.registerForEvent({.type = sip::kCallInvite}, [&](const sip::Event& invite) {
             const RemoteDescription offer =
-                invite.request ? RemoteDescription::offerOf(*invite.request) : RemoteDescription();
+                invite.request ? RemoteDescription::fromRequest(*invite.request) : RemoteDescription();
             offered.set_value(BaseCall::incoming(invite, BaseCall::callerOf(invite), offer, "panel1", {}));
         });
         sipp.emplace(m_root.path(), steps);
@@ -90,7 +90,7 @@ private:
                 farEndPorts.push_back(port);
             });
         });
-        call->setRemoteSdpCallback([this](const MediaAgreement& media) {
+        call->setRemoteMediaCallback([this](const MediaAgreement& media) {
             dispatcher.post([this, port = media.audio.port] { toldPorts.push_back(port); });
         });
     }

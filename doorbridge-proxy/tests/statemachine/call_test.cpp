@@ -422,7 +422,7 @@ TEST_F(CallControl, MediaFollowEachDescriptionThatTheFarEndGivesLaterInTheCall)
         forget();
         for (int change = 0; change < 2; ++change) {
             const auto [changed, media] = description();
-            call->changeRemoteSdp(changed, media);
+            call->changeRemoteDescription(changed, media);
             dispatcher.run();
             EXPECT_THAT(takeMediaCalls(), ElementsAre("start"));
             EXPECT_EQ(factory.pipeline.media, media);

@@ -255,6 +255,16 @@ void alsoUnderOwnNumbers(AgreedFormats& formats, const Stream& stream)
     }
 }
 
+bool sends(Direction panel)
+{
+    return panel == Direction::SendRecv || panel == Direction::SendOnly;
+}
+
+bool plays(Direction panel)
+{
+    return panel == Direction::SendRecv || panel == Direction::RecvOnly;
+}
+
 /// Older phones hold a call by naming no address at all, as RFC 2543 had it. The panel has no camera.
 void agree(AgreedStream& agreed, const Stream& stream, const Choice& choice, MediaFormat::Kind kind)
 {
@@ -289,7 +299,7 @@ bool isOffered(const Format& answered, const Stream& offered)
     });
 }
 
-/// Why an answer is not one to the offer, if it is not.
+/// Why an answer is not one to the offer, if it is not. The formats are left to `offeredOf`.
 std::optional<std::string> misfit(const Description& offer, const Description& answer)
 {
     if (answer.streams.size() != offer.streams.size())
@@ -303,12 +313,18 @@ std::optional<std::string> misfit(const Description& offer, const Description& a
             continue;
         if (offered.port == 0)
             return fmt::format("stream {} taken, which the offer declines", index + 1);
-        for (const Format& format : answered.formats) {
-            if (!isOffered(format, offered))
-                return fmt::format("stream {} names {}, which the offer does not", index + 1, quoted(format.text));
-        }
     }
     return std::nullopt;
+}
+
+/// The answer with only those formats of each stream that its offer names.
+Description offeredOf(const Description& offer, Description answer)
+{
+    for (std::size_t index = 0; index < answer.streams.size(); ++index) {
+        std::erase_if(answer.streams[index].formats,
+                      [&](const Format& format) { return !isOffered(format, offer.streams[index]); });
+    }
+    return answer;
 }
 
 Decision refused(std::size_t streams, OfferRefusal refusal)
@@ -351,7 +367,7 @@ Decision decide(const Description& offer)
     if (!offer.fault.empty())
         return refused(0, {sip::kBadRequest, offer.fault});
     Decision decision;
-    bool soundOnlyElsewhere = false; // sound that the panel plays, at an address that it does not speak to
+    bool playsElsewhere = false; // a stream that the panel would take, at an address that it does not speak to
     for (const Stream& stream : offer.streams) {
         Choice& choice = decision.streams.emplace_back();
         choice.direction = mirrored(stream.direction);
@@ -363,7 +379,7 @@ Decision decide(const Description& offer)
             continue;
         const AgreedFormats formats = take(stream, *kind);
         if (!stream.address.empty() && !stream.isUnicastIp4) {
-            soundOnlyElsewhere |= *kind == MediaFormat::Kind::Audio && !formats.empty();
+            playsElsewhere |= !formats.empty();
             continue;
         }
         choice.formats = formats;
@@ -372,10 +388,10 @@ Decision decide(const Description& offer)
     }
     if (!talks(offer, decision)) {
         return refused(offer.streams.size(),
-                       soundOnlyElsewhere && !decision.audio
-                           ? OfferRefusal{sip::kNotAcceptableHere, "no sound at a unicast IPv4 address",
-                                          kIncompatibleNetworkAddressFormats}
-                           : OfferRefusal{sip::kNotAcceptableHere, "no format that the panel plays"});
+                       playsElsewhere ? OfferRefusal{sip::kNotAcceptableHere,
+                                                     "nothing that the panel plays at a unicast IPv4 address",
+                                                     kIncompatibleNetworkAddressFormats}
+                                      : OfferRefusal{sip::kNotAcceptableHere, "no format that the panel plays"});
     }
 
     if (decision.audio) {
@@ -397,22 +413,7 @@ Decision decide(const Description& offer, const Description& answer)
         return refused(0, {sip::kBadRequest, answer.fault});
     if (const auto reason = misfit(offer, answer))
         return refused(answer.streams.size(), {sip::kNotAcceptableHere, "an answer that does not fit: " + *reason});
-    return decide(answer);
-}
-
-Decision decide(const sdp_message& offer, const sdp_message& answer)
-{
-    return decide(read(offer), read(answer));
-}
-
-bool sends(Direction panel)
-{
-    return panel == Direction::SendRecv || panel == Direction::SendOnly;
-}
-
-bool plays(Direction panel)
-{
-    return panel == Direction::SendRecv || panel == Direction::RecvOnly;
+    return decide(offeredOf(offer, answer));
 }
 
 } // namespace ruv::sdp

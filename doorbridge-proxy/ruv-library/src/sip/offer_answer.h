@@ -24,9 +24,10 @@ inline constexpr int kIncompatibleMediaFormat = 305;
 /// Why a description is refused, or takes nothing.
 struct OfferRefusal {
     int status;         ///< 415 for another type than SDP, 400 for a description that cannot be read, 488 for one
-                        ///< that takes nothing that the panel plays
+                        ///< that takes nothing that the panel plays, for an answer that does not fit its offer, and
+                        ///< for an offer whose answer would be too long
     std::string reason; ///< for the log
-    /// Of a 488: `kIncompatibleNetworkAddressFormats` where only the addresses of its sound stand in the way.
+    /// Of a 488: `kIncompatibleNetworkAddressFormats` where addresses stand in the way of what the panel plays.
     int warning = kIncompatibleMediaFormat;
 };
 
@@ -91,14 +92,8 @@ struct Decision {
 Decision decide(const Description& offer);
 
 /// Of the far end's answer to the panel's `offer`, which is taken as an offer would be once it fits: RFC 3264 has it
-/// answer each stream of the offer, in its order and of its type, with formats of that stream of the offer alone, and
-/// keep a declined stream declined.
+/// answer each stream of the offer, in its order and of its type, and keep a declined stream declined. Of each stream
+/// it takes only formats of that stream of the offer; others that it names, which RFC 3264 allows, are not sent.
 Decision decide(const Description& offer, const Description& answer);
-
-/// The same, read from the two descriptions.
-Decision decide(const sdp_message& offer, const sdp_message& answer);
-
-bool sends(Direction panel);
-bool plays(Direction panel);
 
 } // namespace ruv::sdp

@@ -1,12 +1,8 @@
 #include "sip/sdp.h"
 
-#include "sip/offer_answer.h"
 #include "sipagent/headers.h"
-#include "tracing.h"
 
 #include <fmt/format.h>
-
-#include <algorithm>
 
 namespace ruv {
 
@@ -167,7 +163,7 @@ std::string sdpOffer(const std::string& user, const std::string& localIp, const 
     return head(user, "A conversation", localIp) + (streams.empty() ? audioOffer() + videoOffer() : streams);
 }
 
-RemoteDescription RemoteDescription::offerOf(const osip_message& request)
+RemoteDescription RemoteDescription::fromRequest(const osip_message& request)
 {
     RemoteDescription offer;
     if (!sip::bodyOf(request) && !announcesBody(request))
@@ -177,11 +173,11 @@ RemoteDescription RemoteDescription::offerOf(const osip_message& request)
     else if (!sip::isSdp(request.content_type))
         offer.m_refusal = OfferRefusal{sip::kUnsupportedMediaType, "a body that is no description"};
     else
-        offer = RemoteDescription::offer(sip::sdpOf(request));
+        offer = RemoteDescription::fromOffer(sip::sdpOf(request));
     return offer;
 }
 
-RemoteDescription RemoteDescription::offer(sip::Sdp offer)
+RemoteDescription RemoteDescription::fromOffer(sip::Sdp offer)
 {
     RemoteDescription taken;
     if (!offer) {
@@ -198,11 +194,11 @@ RemoteDescription RemoteDescription::offer(sip::Sdp offer)
     return taken;
 }
 
-RemoteDescription RemoteDescription::answer(const sip::Sdp& ours, sip::Sdp answer)
+RemoteDescription RemoteDescription::fromAnswer(const sip::Sdp& ours, sip::Sdp answer)
 {
     RemoteDescription taken;
     if (!answer || !ours) {
-        taken.m_refusal = OfferRefusal{sip::kBadRequest, "no answer to an offer"};
+        taken.m_refusal = OfferRefusal{sip::kBadRequest, "no offer of ours to answer"};
         return taken;
     }
     taken.m_sdp = std::move(answer);

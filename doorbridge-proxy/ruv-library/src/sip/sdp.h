@@ -25,18 +25,19 @@ public:
     /// None.
     RemoteDescription() = default;
     /// The far end's offer in a request's body. A request without one makes no offer, which leaves the offer to us.
-    static RemoteDescription offerOf(const osip_message& request);
-    static RemoteDescription offer(sip::Sdp offer);
-    /// The far end's answer to `ours`, the panel's offer: one that does not fit it takes nothing.
-    static RemoteDescription answer(const sip::Sdp& ours, sip::Sdp answer);
+    static RemoteDescription fromRequest(const osip_message& request);
+    static RemoteDescription fromOffer(sip::Sdp offer);
+    /// The far end's answer to `ours`, the panel's latest offer: one that does not fit it takes nothing.
+    static RemoteDescription fromAnswer(const sip::Sdp& ours, sip::Sdp answer);
 
-    /// There is a body, be it refused or not.
+    /// There is a body, or an answer, be it refused or not.
     bool isMade() const { return m_sdp || m_refusal; }
     /// Why it takes nothing, if it does not.
     std::optional<OfferRefusal> refusal() const { return m_refusal; }
     /// Null unless a description was read.
     const sip::Sdp& sdp() const { return m_sdp; }
-    const MediaAgreement& media() const { return m_decision.media; }
+    /// Nothing of one that is refused.
+    MediaAgreement media() const { return m_refusal ? MediaAgreement{} : m_decision.media; }
 
     /// Of an offer: what the decision takes, at the media engine's ports, and every other stream declined at port 0;
     /// a stream that the offer declines stays declined. Empty if it is refused.
@@ -44,7 +45,7 @@ public:
 
     /// Of a description that is not refused: its streams as a later offer of the panel's has them, in their order and
     /// of their types. The audio and the video stream taken are offered again with every format of the table at the
-    /// panel's ports, every other stream stays declined as it is.
+    /// panel's ports, every other stream stays declined, with its first format.
     std::string offeredStreams() const;
 
 private:

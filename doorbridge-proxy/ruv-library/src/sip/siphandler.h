@@ -60,7 +60,7 @@ public:
     sip::Message buildCallAnswer(int tid, int status);
     /// Without a prepared answer a plain one is sent.
     int sendCallAnswer(int tid, int status, sip::Message answer);
-    /// Refuses an INVITE or a re-INVITE for its body, with the status of its `Offer`'s refusal: a 415 names the type
+    /// Refuses an INVITE or a re-INVITE for its body, with the status of its refusal: a 415 names the type
     /// that we take, a 488 says why.
     int refuseOffer(int tid, const OfferRefusal& refusal);
     int sendAck(int did);

@@ -211,7 +211,7 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
         const std::string offer = kOfferHead + each.offer;
         const sip::Sdp parsed = sip::parseSdp(offer);
         ASSERT_TRUE(parsed);
-        const RemoteDescription taken = RemoteDescription::offer(parsed);
+        const RemoteDescription taken = RemoteDescription::fromOffer(parsed);
         const std::optional<std::string> answer =
             taken.refusal() ? std::nullopt : std::optional(taken.answer("10.0.0.2"));
         EXPECT_EQ(answer, each.answer ? std::optional(kAnswerHead + *each.answer) : std::nullopt);
@@ -219,13 +219,13 @@ TEST(OfferAnswer, EachStreamIsAnsweredAndPlayedByWhatItOffers)
         if (answer) {
             EXPECT_THAT(test::grammarFaults(*answer), IsEmpty());
             EXPECT_THAT(namedButNotOffered(offer, *answer), IsEmpty());
-            EXPECT_FALSE(sdp::decide(*parsed, *sip::parseSdp(*answer)).refusal);
+            EXPECT_FALSE(sdp::decide(sdp::read(*parsed), sdp::read(*sip::parseSdp(*answer))).refusal);
         }
     }
 }
 
 // The panel's offer names every format of the media engine's table under the panel's own number. RFC 3264: an answer
-// has a stream for each of the offer's, in its order and of its type, with formats of that stream of the offer alone.
+// has a stream for each of the offer's, in its order and of its type, and takes formats of that stream of the offer.
 TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTakesNothingOrDoesNotFit)
 {
     const std::string noVideo = "m=video 0 RTP/AVP 103\r\n";
@@ -254,8 +254,13 @@ TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTa
         {"three streams for two", "m=audio 4000 RTP/AVP 0\r\n" + noVideo + "m=audio 0 RTP/AVP 0\r\n", ""},
         {"the streams swapped", "m=video 4002 RTP/AVP 103\r\nm=audio 4000 RTP/AVP 0\r\n", ""},
         {"the declined video answered as audio", "m=audio 4000 RTP/AVP 0\r\nm=audio 0 RTP/AVP 103\r\n", ""},
-        {"a format that the offer did not name beside one that it did",
-         "m=audio 4000 RTP/AVP 0 18\r\nm=video 4002 RTP/AVP 103\r\n", ""},
+        {"a format that the offer did not name beside one that it did, as RFC 3264 allows",
+         "m=audio 4000 RTP/AVP 0 18\r\nm=video 4002 RTP/AVP 103\r\n",
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 103=H264 plays"},
+        {"a format that the offer did not name alone", "m=audio 4000 RTP/AVP 9\r\na=rtpmap:9 G722/8000\r\n" + noVideo,
+         ""},
+        {"video under a type that the offer did not name", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\n",
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
         {"a number of the offer for another format", "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 G729/8000\r\n" + noVideo,
          ""},
         {"µ-law in two channels", "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000/2\r\n" + noVideo, ""},
@@ -266,8 +271,8 @@ TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTa
         SCOPED_TRACE(each.shape);
         const sip::Sdp answer = sip::parseSdp(kOfferHead + each.answer);
         ASSERT_TRUE(answer);
-        const sdp::Decision decision = sdp::decide(*ours(), *answer);
-        EXPECT_EQ(decision.refusal ? "" : describe(decision.media), each.media);
+        const RemoteDescription taken = RemoteDescription::fromAnswer(ours(), answer);
+        EXPECT_EQ(taken.refusal() ? "" : describe(taken.media()), each.media);
     }
 }
 
@@ -298,14 +303,14 @@ TEST(OfferAnswer, AStreamIsTakenAtAUnicastIPv4AddressAlone)
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
-        const RemoteDescription taken = RemoteDescription::offer(sip::parseSdp(each.description));
+        const RemoteDescription taken = RemoteDescription::fromOffer(sip::parseSdp(each.description));
         EXPECT_EQ(taken.refusal() ? "" : describe(taken.media()), each.media);
         if (taken.refusal()) {
             EXPECT_EQ(taken.refusal()->warning, kIncompatibleNetworkAddressFormats);
         }
     }
     const RemoteDescription foreign =
-        RemoteDescription::offer(sip::parseSdp(described("IP4 10.0.0.1", "", "m=audio 4000 RTP/AVP 18\r\n")));
+        RemoteDescription::fromOffer(sip::parseSdp(described("IP4 10.0.0.1", "", "m=audio 4000 RTP/AVP 18\r\n")));
     ASSERT_TRUE(foreign.refusal());
     EXPECT_EQ(foreign.refusal()->warning, kIncompatibleMediaFormat);
 }
@@ -345,8 +350,8 @@ TEST(OfferAnswer, ALaterOfferKeepsEveryStreamOfTheSessionInItsOrderAndItsDecline
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
         const sip::Sdp described = sip::parseSdp(kOfferHead + each.description);
-        const RemoteDescription session =
-            each.answersOurs ? RemoteDescription::answer(ours(), described) : RemoteDescription::offer(described);
+        const RemoteDescription session = each.answersOurs ? RemoteDescription::fromAnswer(ours(), described)
+                                                           : RemoteDescription::fromOffer(described);
         ASSERT_FALSE(session.refusal());
         const std::string reoffer = sdpOffer("panel", "10.0.0.2", &session);
         EXPECT_EQ(reoffer, head + each.reoffer);
@@ -361,12 +366,12 @@ TEST(OfferAnswer, ALaterOfferKeepsEveryStreamOfTheSessionInItsOrderAndItsDecline
 // not fit it.
 TEST(OfferAnswer, AnAnswerToALaterOfferMustKeepItsDeclinedStreamsDeclined)
 {
-    const RemoteDescription session = RemoteDescription::offer(sip::parseSdp(
+    const RemoteDescription session = RemoteDescription::fromOffer(sip::parseSdp(
         kOfferHead + "m=audio 4000 RTP/SAVP 0\r\nm=audio 4002 RTP/AVP 0\r\nm=video 4004 RTP/AVP 103\r\n"));
     const sip::Sdp reoffer = sip::parseSdp(sdpOffer("panel", "10.0.0.2", &session));
     ASSERT_TRUE(reoffer);
     const auto mediaOf = [&](const std::string& answer) {
-        const sdp::Decision decision = sdp::decide(*reoffer, *sip::parseSdp(kOfferHead + answer));
+        const sdp::Decision decision = sdp::decide(sdp::read(*reoffer), sdp::read(*sip::parseSdp(kOfferHead + answer)));
         return decision.refusal ? "" : describe(decision.media);
     };
     EXPECT_EQ(mediaOf("m=audio 0 RTP/SAVP 0\r\nm=audio 4002 RTP/AVP 0\r\nm=video 4004 RTP/AVP 103\r\n"),
@@ -377,7 +382,7 @@ TEST(OfferAnswer, AnAnswerToALaterOfferMustKeepItsDeclinedStreamsDeclined)
 /// The status with which the panel refuses the request's offer, if it does.
 std::optional<int> refusalOf(const sip::Message& request)
 {
-    const auto refusal = RemoteDescription::offerOf(*request).refusal();
+    const auto refusal = RemoteDescription::fromRequest(*request).refusal();
     return refusal ? std::optional(refusal->status) : std::nullopt;
 }
 
@@ -430,11 +435,11 @@ TEST(OfferAnswer, ABadDescriptionIsRefusedAndNothingIsPlayed)
         EXPECT_EQ(refusalOf(requestWith(offer)), each.status);
         const sip::Sdp parsed = sip::parseSdp(offer);
         ASSERT_TRUE(parsed);
-        const RemoteDescription taken = RemoteDescription::offer(parsed);
+        const RemoteDescription taken = RemoteDescription::fromOffer(parsed);
         EXPECT_EQ(taken.refusal() ? std::optional(taken.refusal()->status) : std::nullopt, each.status);
         EXPECT_EQ(taken.answer("10.0.0.2"), "");
         EXPECT_EQ(describe(taken.media()), "audio none, video none");
-        EXPECT_TRUE(sdp::decide(*ours(), *parsed).refusal);
+        EXPECT_TRUE(RemoteDescription::fromAnswer(ours(), parsed).refusal());
     }
     EXPECT_EQ(refusalOf(requestWith(kOfferHead + audio + test::repeated("m=video 4002 RTP/AVP 103\r\n", 15))),
               std::nullopt);

@@ -28,7 +28,7 @@ std::optional<std::string> answerTo(const std::string& media)
     const sip::Sdp offer = sip::parseSdp("v=0\r\no=door 1 1 IN IP4 10.0.0.1\r\ns=-\r\nt=0 0\r\n" + media);
     if (!offer)
         throw std::runtime_error("not an offer");
-    const RemoteDescription taken = RemoteDescription::offer(offer);
+    const RemoteDescription taken = RemoteDescription::fromOffer(offer);
     return taken.refusal() ? std::nullopt : std::optional(taken.answer("10.0.0.2"));
 }
 
@@ -151,7 +151,7 @@ TEST(Sdp, AnAnswerToOurOfferMustTakeAFormatOfIt)
         const sip::Sdp answer =
             sip::parseSdp("v=0\r\no=door 1 1 IN IP4 10.0.0.1\r\ns=-\r\nt=0 0\r\n" + std::string(each.media));
         ASSERT_TRUE(answer) << each.media;
-        EXPECT_EQ(!sdp::decide(*ours, *answer).refusal, each.goesOn) << each.media;
+        EXPECT_EQ(!RemoteDescription::fromAnswer(ours, answer).refusal(), each.goesOn) << each.media;
     }
 }
 

@@ -43,9 +43,9 @@ void CallMachine::startPipeline()
     m_thisCall.localEvent(pipeline::event::StartPipeline(m_call->getRemoteMedia()));
 }
 
-void CallMachine::followRemoteSdp()
+void CallMachine::followRemoteMedia()
 {
-    m_call->setRemoteSdpCallback([sender = m_thisCall.sender()](const MediaAgreement& media) {
+    m_call->setRemoteMediaCallback([sender = m_thisCall.sender()](const MediaAgreement& media) {
         sender.localEvent(pipeline::event::StartPipeline(media));
     });
 }

@@ -21,7 +21,7 @@ protected:
     void initPipeline(CallType callType);
     void startPipeline();
     /// The media follow each description that the far end gives later in the call, as a phone's hold key does.
-    void followRemoteSdp();
+    void followRemoteMedia();
 
     /// Ends the SIP call unless it is over or has been asked to end.
     void terminateCall();

@@ -89,7 +89,7 @@ bool IncomingCall::bindCall(std::shared_ptr<IBaseCall> call)
     // An INVITE without a description is answered with our offer, and the far end is known from the ACK on.
     const bool offersLate = !m_call->getRemoteSdp();
     m_call->setStateCallback(std::bind_front(&IncomingCall::onCallStateChanged, m_thisCall.sender(), offersLate));
-    followRemoteSdp();
+    followRemoteMedia();
     if (!m_call->hasCamera())
         dispatchEvent(call::event::AudioOnlyCall{});
 

@@ -94,7 +94,7 @@ void OutgoingCall::setupCall(std::shared_ptr<IBaseCall> call, call::CallType typ
     m_call = std::move(call);
     m_callType = type;
     m_call->setStateCallback(std::bind_front(&OutgoingCall::onCallStateChanged, m_thisCall.sender()));
-    followRemoteSdp();
+    followRemoteMedia();
     initPipeline(m_callType);
 }
 
