@@ -104,7 +104,6 @@ TEST_F(AgentWithSipp, TakesACallAndAReinviteUntilTheCallerHangsUp)
 
     const Event reinvite = next(kCallReinvite);
     EXPECT_EQ(reinvite.did, invite.did);
-    EXPECT_TRUE(agent->remoteSdp(invite.did));
     answer(reinvite, 200);
     next(kCallAck);
 
@@ -112,36 +111,37 @@ TEST_F(AgentWithSipp, TakesACallAndAReinviteUntilTheCallerHangsUp)
     EXPECT_TRUE(playedThrough());
 }
 
-// RFC 3264: an offer that is refused changes nothing, so a later answer answers the description agreed before.
-TEST_F(AgentWithSipp, ADialogTakesTheOfferOfAReinviteOnlyWhenItIsAccepted)
+/// The audio port of the description in the event's request, or "none".
+std::string audioPort(const Event& event)
+{
+    const Sdp sdp = event.request ? sdpOf(*event.request) : nullptr;
+    const char* port = sdp ? sdp_message_m_port_get(sdp.get(), 0) : nullptr;
+    return port ? port : "none";
+}
+
+// The call reads each description where it came: the offer in its INVITE or re-INVITE, the answer to its own offer in
+// the ACK. The ACK of a refused re-INVITE ends that transaction and is not reported.
+TEST_F(AgentWithSipp, ReportsEachDescriptionWithTheRequestThatBroughtIt)
 {
     const std::string g729 = "v=0\no=door 1 2 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
                              "m=audio 4002 RTP/AVP 18\n";
     play({S::request("INVITE", 1, S::sdp()), S::expect(100), S::expect(200), S::request("ACK", 1),
           S::request("INVITE", 2, S::sdp(g729)), S::expect(100), S::expect(488), S::request("ACK", 2),
-          S::request("INVITE", 3), S::expect(100), S::expect(200), S::request("ACK", 3),
-          S::request("INVITE", 4, S::sdp(g729)), S::expect(100), S::expect(200), S::request("ACK", 4),
-          S::request("BYE", 5), S::expect(200)});
-    const auto audioPort = [&](int did) {
-        const Sdp sdp = agent->remoteSdp(did);
-        const char* port = sdp ? sdp_message_m_port_get(sdp.get(), 0) : nullptr;
-        return std::string(port ? port : "none");
-    };
+          S::request("INVITE", 3), S::expect(100), S::expect(200), S::request("ACK", 3, S::sdp(g729)),
+          S::request("BYE", 4), S::expect(200)});
     const Event invite = next(kCallInvite);
+    EXPECT_EQ(audioPort(invite), "4000");
     answer(invite, 200);
-    next(kCallAck);
+    EXPECT_EQ(audioPort(next(kCallAck)), "none");
 
     const Event refused = next(kCallReinvite);
-    EXPECT_EQ(audioPort(invite.did), "4002");
+    EXPECT_EQ(audioPort(refused), "4002");
     answer(refused, 488);
-    EXPECT_EQ(audioPort(invite.did), "4000");
-    answer(next(kCallReinvite), 200);
-    next(kCallAck);
-    EXPECT_EQ(audioPort(invite.did), "4000");
+    const Event offerless = next(kCallReinvite);
+    EXPECT_EQ(audioPort(offerless), "none");
+    answer(offerless, 200);
+    EXPECT_EQ(audioPort(next(kCallAck)), "4002");
 
-    answer(next(kCallReinvite), 200);
-    next(kCallAck);
-    EXPECT_EQ(audioPort(invite.did), "4002");
     ending(kCallClosed, invite.cid);
     EXPECT_TRUE(playedThrough());
 }

@@ -108,7 +108,8 @@ private:
         if (event.cid != 0)
             m_dialogs[event.cid] = event.did;
         event.requestBody();
-        useRemoteSdp(m_agent.remoteSdp(event.did));
+        if (const sip::Message& message = event.response ? event.response : event.request)
+            useRemoteSdp(sip::sdpOf(*message));
         if (event.request)
             sip::written(osip_uri_to_str, event.request->req_uri);
 
@@ -130,8 +131,14 @@ private:
     void answer(const sip::Event& invite, int status)
     {
         sip::Message response = m_agent.buildCallAnswer(invite.tid, status);
-        if (const auto sdp = useRemoteSdp(m_agent.remoteSdp(invite.did)); sdp && response)
-            sip::setBody(*response, "application/sdp", *sdp);
+        // As a call answers: the INVITE's offer, or with the panel's own where it has none.
+        if (const auto offer =
+                invite.request ? ruv::RemoteDescription::fromRequest(*invite.request) : ruv::RemoteDescription();
+            response && !offer.refusal()) {
+            sip::setBody(*response, ruv::kSdpType,
+                         offer.isMade() ? offer.answer(kelo::kLoopbackAddress)
+                                        : ruv::sdpOffer("panel1", kelo::kLoopbackAddress));
+        }
         m_agent.sendCallAnswer(invite.tid, std::move(response));
     }
 

@@ -307,10 +307,4 @@ int Agent::sendInDialog(int did, const char* method, const Headers& headers)
     return change([&] { return m_core->calls.sendInDialog(did, method, headers); });
 }
 
-Sdp Agent::remoteSdp(int did)
-{
-    const std::lock_guard lock(m_mutex);
-    return m_core->calls.remoteSdp(did);
-}
-
 } // namespace sip

@@ -77,9 +77,6 @@ public:
     int terminateCall(int cid);
     /// Returns the tid. The response is not reported.
     int sendInDialog(int did, const char* method, const Headers& headers);
-    /// The offer of a re-INVITE that awaits our final response; else the last description that the far end sent and
-    /// the dialog took, or null. A re-INVITE that we refuse leaves the dialog's description as it was.
-    Sdp remoteSdp(int did);
 
 private:
     struct Core;

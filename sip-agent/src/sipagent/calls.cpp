@@ -33,12 +33,6 @@ EventType failureType(int status)
                                          : kCallGlobalFailure;
 }
 
-void keepSdp(Sdp& kept, const osip_message& message)
-{
-    if (Sdp sdp = sdpOf(message))
-        kept = std::move(sdp);
-}
-
 } // namespace
 
 Calls::Calls(const Composer& composer, Transactions& transactions, std::deque<Event>& events)
@@ -92,11 +86,8 @@ int Calls::answer(int tid, Message response)
 
     const int status = response->status_code;
     call->deadline = kNever;
-    if (status >= kOk) {
+    if (status >= kOk)
         call->inviteTid = 0;
-        if (Sdp reoffer = std::exchange(call->reoffer, nullptr); reoffer && isSuccess(status))
-            call->remoteSdp = std::move(reoffer);
-    }
     if (isSuccess(status)) {
         call->phase = Phase::Answering;
         call->inviteCseq = cseqOf(*response);
@@ -142,12 +133,6 @@ int Calls::sendInDialog(int did, const char* method, const Headers& headers)
     return call && call->dialog ? sendRequest(*call, method, headers, nullptr) : OSIP_NOTFOUND;
 }
 
-Sdp Calls::remoteSdp(int did)
-{
-    const Call* call = findByDid(did);
-    return !call ? nullptr : call->reoffer ? call->reoffer : call->remoteSdp;
-}
-
 void Calls::onInvite(int tid, const osip_message& invite, const Endpoint& source)
 {
     const auto isSameCall = [callId = callIdOf(invite), tag = tagOf(*invite.from)](const Call& call) {
@@ -173,7 +158,6 @@ void Calls::onInvite(int tid, const osip_message& invite, const Endpoint& source
     call.dialog.reset(dialog);
     call.inviteTid = tid;
     call.deadline = Clock::now() + kUnattendedTime;
-    keepSdp(call.remoteSdp, invite);
     m_transactions.respond(tid, kTrying);
     report(call, received(kCallInvite, tid, invite, source));
 }
@@ -226,7 +210,6 @@ void Calls::onAck(const osip_message& ack, const Endpoint& source)
     m_transactions.stopRepeating(*call->dialog);
     call->phase = Phase::Established;
     call->deadline = kNever;
-    keepSdp(call->remoteSdp, ack);
     if (call->terminating)
         sendBye(*call);
     else
@@ -307,7 +290,6 @@ void Calls::onInviteReply(int cid, const Reply& reply)
         if (const osip_message* renewed = m_transactions.pendingRequest(call->inviteTid))
             m_invitations.hold(cid, *renewed, call->peer);
     } else if (reply.isProvisional()) {
-        keepSdp(call->remoteSdp, *reply.response);
         const bool isFirst = std::exchange(call->phase, Phase::Proceeding) == Phase::Dialling;
         if (!call->terminating)
             report(*call, reply.toEvent(reply.status() >= kRinging ? kCallRinging : kCallProceeding));
@@ -333,7 +315,6 @@ void Calls::onAnswered(Call& call, const Reply& reply)
     call.phase = Phase::Established;
     call.inviteTid = 0;
     call.deadline = kNever;
-    keepSdp(call.remoteSdp, *reply.response);
     m_invitations.answered(call.cid);
 
     call.ackDestination = call.peer;
@@ -357,7 +338,6 @@ void Calls::onReinvite(Call& call, int tid, const osip_message& invite, const En
     call.inviteTid = tid;
     call.deadline = Clock::now() + m_transactions.timeout();
     osip_dialog_update_route_set_as_uas(call.dialog.get(), const_cast<osip_message*>(&invite));
-    call.reoffer = sdpOf(invite);
     m_transactions.respond(tid, kTrying);
     report(call, received(kCallReinvite, tid, invite, source));
 }

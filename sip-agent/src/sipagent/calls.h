@@ -19,7 +19,6 @@ public:
     int acknowledge(int did);
     int terminate(int cid);
     int sendInDialog(int did, const char* method, const Headers& headers);
-    Sdp remoteSdp(int did);
 
     // What arrives. The requests with a tid are new transactions, and are answered or reported.
     void onInvite(int tid, const osip_message& invite, const Endpoint& source);
@@ -53,8 +52,6 @@ private:
         bool terminating = false;
         Endpoint peer;
         kelo::CHandle<osip_dialog_t, osip_dialog_free> dialog;
-        Sdp remoteSdp;
-        Sdp reoffer; ///< of the re-INVITE that awaits our final response; the dialog takes it with our 2xx
         Message ack; ///< for the 2xx to our INVITE
         Endpoint ackDestination;
         bool ackSent = false;
