@@ -533,11 +533,6 @@ void GstPipeline::linkTxAudioToUdp(GstPad* pad)
         TRACE(Error) << "Receive transmit udp sink can't sync state with the pipeline";
 }
 
-void GstPipeline::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
-{
-    start(MediaAgreement::at(remoteAudioRecPort, remoteIPAddress));
-}
-
 void GstPipeline::start(const MediaAgreement& agreed)
 {
     TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", agreed.audio.port)

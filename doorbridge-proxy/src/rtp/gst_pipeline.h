@@ -37,7 +37,6 @@ public:
     /// The call plays each agreed format of a stream that it plays and, once accepted, sends the first agreed audio
     /// format while the audio stream sends. An address that the agreement leaves empty keeps the one before.
     void start(const MediaAgreement& agreed) override;
-    void start(int remoteAudioRecPort, const std::string& remoteIPAddress) override;
     void accept() override;
     void setCallback(Callback callback) override { m_callback = std::move(callback); }
     /// Counts received audio only.

@@ -104,14 +104,6 @@ void GstPipelineController::start(const MediaAgreement& agreed)
     send({.messageType = PipelineMessageType::Start, .agreement = agreed});
 }
 
-void GstPipelineController::start(int remoteAudioRecPort, const std::string& remoteIPAddress)
-{
-    TRACE(Info) << "start pipeline." << Trace::Value("remoteAudioRecPort", remoteAudioRecPort)
-                << Trace::Value("remoteIPAddress", remoteIPAddress);
-    send({.messageType = PipelineMessageType::Start,
-          .agreement = MediaAgreement::at(remoteAudioRecPort, remoteIPAddress)});
-}
-
 void GstPipelineController::accept()
 {
     send({PipelineMessageType::Accept});

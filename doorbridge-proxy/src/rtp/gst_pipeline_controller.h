@@ -31,7 +31,6 @@ public:
     GstInitStates init() override;
     void stop() override;
     void start(const MediaAgreement& agreed) override;
-    void start(int remoteAudioRecPort, const std::string& remoteIPAddress) override;
     void accept() override;
     void setCallback(Callback callback) override { m_callback = std::move(callback); }
     /// Counts sent audio as well as received.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace ruv {
 
@@ -64,8 +63,6 @@ public:
     /// microphone that sends already moves there at once, in the format that it names, or falls silent while the audio
     /// stream does not send. The far end's streams are those that come from the ports of its media.
     virtual void start(const MediaAgreement& agreed) = 0;
-    /// The call speaks µ-law alone, and its video comes as 103 alone.
-    virtual void start(int remoteAudioRecPort, const std::string& remoteIPAddress) = 0;
 
     /// Starts to send the microphone, to where the latest start says.
     virtual void accept() = 0;

@@ -2,6 +2,7 @@
 
 #include "media_rig.h"
 #include "rtp/gst_handles.h"
+#include "sdp.h"
 #include "support/manual_dispatcher.h"
 
 #include <fcntl.h>
@@ -161,19 +162,19 @@ TEST_F(MediaChild, DiesWithItsParentWhoseQueuesTheNextRunReplaces)
     EXPECT_EQ(queue.st_mode & 0777, 0600);
 }
 
-TEST_F(MediaChild, PassesOverShortAndMisdirectedMessagesAndCutsALongAddress)
+TEST_F(MediaChild, PassesOverShortAndMisdirectedMessages)
 {
     ASSERT_TRUE(start());
     post("/pipelinereceive", {PipelineMessageType::Event, PIPELINE_ERROR}, sizeof(PipelineMessage) - 1);
     post("/pipelinereceive", {PipelineMessageType::Stop, PIPELINE_ERROR});
     post("/pipelinesend", {PipelineMessageType::Event});
-    controller->start(7000, "0123456789abcdefgh");
+    controller->start(test::agreedOn("c=IN IP4 127.0.0.2\r\n", "m=audio 7000 RTP/AVP 0\r\n"));
     controller->stop();
 
     ASSERT_TRUE(events.await({SHUTDOWN}));
     EXPECT_EQ(events.count(PIPELINE_ERROR), 0);
     EXPECT_EQ(trace.count("received unknown message"), 2);
-    EXPECT_EQ(trace.count("remoteIPAddress = 0123456789abcdef|"), 1);
+    EXPECT_EQ(trace.count("remoteIPAddress = 127.0.0.2|"), 1);
 }
 
 TEST_F(MediaChild, StartsWhileAnotherThreadIsMakingAnElement)

@@ -14,6 +14,12 @@ using test::Call;
 using test::decode;
 using test::kFarPort;
 
+/// µ-law to that port of 127.0.0.1, as a call takes it from an offer.
+ruv::MediaAgreement pcmuAt(int port)
+{
+    return test::agreedOn("c=IN IP4 127.0.0.1\r\n", fmt::format("m=audio {} RTP/AVP 0\r\n", port));
+}
+
 enum class Host { ThisProcess, Child };
 
 // The sanitizers cannot follow a child to its end, so what needs no long wait also runs in this process.
@@ -224,7 +230,7 @@ TEST_P(AnyCall, ShowsThePictureAgainAfterAGap)
 
 TEST_P(AnyCall, DoesNotOpenTheMicrophoneAfterItsEnd)
 {
-    pipeline->start(kFarPort, "127.0.0.1");
+    pipeline->start(pcmuAt(kFarPort));
     pipeline->stop();
     ASSERT_TRUE(events.await({PIPELINE_PAUSED, SHUTDOWN}));
     pipeline->accept();
@@ -273,12 +279,12 @@ TEST_F(ChildCall, SendsItsReportsFromThePortAbove)
 {
     const test::UdpPort farEnd(kFarPort);
     const test::UdpPort farControl(kFarPort + 1);
-    pipeline->start(kFarPort, "127.0.0.1");
+    pipeline->start(pcmuAt(kFarPort));
     pipeline->accept();
     EXPECT_EQ(farControl.await().sourcePort, test::kPorts.audioPort + 1);
 }
 
-// Port 0 is a description without audio, or with its audio turned down: nothing goes out, reports neither.
+// Port 0 names no audio of the far end's: nothing goes out, reports neither, even under an agreement that would send.
 TEST_F(Call, SendsNoReportsWhereTheAudioHasNoPortAbove)
 {
     using namespace std::chrono_literals;
@@ -287,7 +293,7 @@ TEST_F(Call, SendsNoReportsWhereTheAudioHasNoPortAbove)
         const test::UdpPort stray(portAbove);
         ASSERT_TRUE(stray.isBound());
         start(std::make_unique<ruv::GstPipeline>(test::kPorts));
-        pipeline->start(remotePort, "127.0.0.1");
+        pipeline->start(ruv::MediaAgreement::at(remotePort, "127.0.0.1"));
         pipeline->accept();
         ASSERT_TRUE(events.await({AUDIO_PLAYING}));
         EXPECT_FALSE(test::eventually([&] { return stray.receive().has_value(); }, 4s));
@@ -348,7 +354,7 @@ TEST_F(Call, FailsWithoutItsMicrophone)
 {
     setenv("SND_CARD", "missing", 1);
     start(std::make_unique<ruv::GstPipeline>(test::kPorts));
-    pipeline->start(kFarPort, "127.0.0.1");
+    pipeline->start(pcmuAt(kFarPort));
     pipeline->accept();
     EXPECT_TRUE(events.await({PIPELINE_ERROR, SHUTDOWN}));
 }
@@ -362,7 +368,7 @@ TEST_F(Call, GivesItsPortsBackWhenItFailsToStartOrIsDestroyedAtOnce)
     for (int time = 0; time < 10; ++time) {
         ruv::GstPipeline hasty(test::kPorts);
         EXPECT_EQ(hasty.init(), IGstPipeline::GST_INIT_OK);
-        hasty.start(kFarPort, "127.0.0.1");
+        hasty.start(pcmuAt(kFarPort));
         hasty.accept();
     }
     expectNothingLeft();

@@ -59,10 +59,6 @@ public:
         m_fake.calls.emplace_back("start");
         m_fake.media = agreed;
     }
-    void start(int port, const std::string& address) override
-    {
-        m_fake.calls.push_back("start " + address + ":" + std::to_string(port));
-    }
     void accept() override { m_fake.calls.emplace_back("accept"); }
     void addCapsProbe() override { m_fake.calls.emplace_back("addCapsProbe"); }
     void stop() override { m_fake.calls.emplace_back("stop"); }
