@@ -42,6 +42,7 @@ public:
     std::shared_ptr<sdp_message> localSdp;
     std::shared_ptr<sdp_message> remoteSdp;
     std::optional<ruv::MediaAgreement> remoteMedia;
+    bool invitedWithoutOffer = false;
     StateCallback stateCallback;
     RemoteMediaCallback remoteMediaCallback;
 
@@ -73,6 +74,7 @@ public:
     std::shared_ptr<sdp_message> getLocalSdp() override { return localSdp; }
     std::shared_ptr<sdp_message> getRemoteSdp() override { return remoteSdp; }
     std::optional<ruv::MediaAgreement> getRemoteMedia() override { return remoteMedia; }
+    bool offersLate() override { return invitedWithoutOffer; }
     void setMelody(int newMelody) override { melody = newMelody; }
     void setButtonName(const std::string& name) override { buttonName = name; }
 

@@ -55,6 +55,7 @@ public:
     sip::Sdp getLocalSdp() override;
     sip::Sdp getRemoteSdp() override;
     std::optional<MediaAgreement> getRemoteMedia() override;
+    bool offersLate() override { return m_offersLate; }
     void setStateCallback(StateCallback callback) override;
     void setRemoteMediaCallback(RemoteMediaCallback callback) override;
     void ringing() override;

@@ -65,6 +65,8 @@ public:
     virtual std::shared_ptr<sdp_message> getRemoteSdp() = 0;
     /// What the media send and play, as the call decided on `getRemoteSdp` when it took it; nothing without it.
     virtual std::optional<MediaAgreement> getRemoteMedia() = 0;
+    /// An incoming call whose INVITE made no offer: the panel offers in its 2xx, and the ACK brings the answer.
+    virtual bool offersLate() = 0;
 
     /// Replaces the callback and calls the new one at once with the current state.
     virtual void setStateCallback(StateCallback callback) = 0;

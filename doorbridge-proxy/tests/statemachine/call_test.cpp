@@ -304,6 +304,7 @@ TEST_F(CallControl, MicrophoneSendsToTheAnswerThatCameWithThe200OrWithTheAckToAn
         const auto call = invitation();
         call->remoteSdp.reset();
         call->remoteMedia.reset();
+        call->invitedWithoutOffer = true;
         post(IncomingButtonCall(call));
         media(Media::PIPELINE_PLAYING, Media::VIDEO_LINKED, Media::PIPELINE_PLAYING, Media::VIDEO_PLAYING);
         post(incoming::AcceptCall{});

@@ -87,8 +87,8 @@ bool IncomingCall::bindCall(std::shared_ptr<IBaseCall> call)
 {
     m_call = std::move(call);
     // An INVITE without a description is answered with our offer, and the far end is known from the ACK on.
-    const bool offersLate = !m_call->getRemoteSdp();
-    m_call->setStateCallback(std::bind_front(&IncomingCall::onCallStateChanged, m_thisCall.sender(), offersLate));
+    m_call->setStateCallback(
+        std::bind_front(&IncomingCall::onCallStateChanged, m_thisCall.sender(), m_call->offersLate()));
     followRemoteMedia();
     if (!m_call->hasCamera())
         dispatchEvent(call::event::AudioOnlyCall{});
