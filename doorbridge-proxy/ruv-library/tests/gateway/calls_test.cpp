@@ -95,17 +95,23 @@ SipMessage responseOf(SimulatedGateway& gateway, const Call& far, int status)
 // without a body leaves the offer to the panel. A host that no list names is refused whatever it offers.
 TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
 {
+    const std::string elsewhere =
+        fmt::format("\r\nWarning: 301 {} \"Incompatible network address formats\"\r\n", kPanelAddress);
     const struct {
         const char* what;
         Content offer;
         int status;
-        const char* says; ///< in the response to the gateway
+        std::string says; ///< in the response to the gateway
         std::string_view source = kGatewayAddress;
     } cases[] = {
         {"G.729 alone", offerOf("m=audio 4000 RTP/AVP 18\r\n"), 488, "Warning: 305 "},
         {"G.729 with video", offerOf("m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n"), 488,
          "Incompatible media format"},
         {"every stream at port 0", offerOf("m=audio 0 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n"), 488, "Warning: 305 "},
+        {"sound at an IPv6 address beside the picture",
+         offerOf("m=audio 4000 RTP/AVP 0\r\nc=IN IP6 2001:db8::1\r\nm=video 4002 RTP/AVP 103\r\n"), 488, elsewhere},
+        {"sound at a group address alone", offerOf("m=audio 4000 RTP/AVP 0\r\nc=IN IP4 233.252.0.1/127\r\n"), 488,
+         elsewhere},
         {"a text", {.type = "text/plain", .body = "m=audio 4000 RTP/AVP 0\r\n"}, 415, "Accept: application/sdp"},
         {"a description that cannot be read",
          {.type = "application/sdp", .body = "no description"},

@@ -296,6 +296,8 @@ TEST(OfferAnswer, AStreamIsTakenAtAUnicastIPv4AddressAlone)
         {"a session at an IPv6 address", described("IP4 10.0.0.1", "c=IN IP6 ::1\r\n", audio), ""},
         {"an IPv4 address said to be IPv6", described("IP4 10.0.0.1", "c=IN IP6 10.0.0.9\r\n", audio), ""},
         {"a group with its time to live", described("IP4 10.0.0.1", "c=IN IP4 224.2.1.1/127\r\n", audio), ""},
+        {"a unicast address with a group's time to live", described("IP4 10.0.0.1", "c=IN IP4 10.0.0.9/127\r\n", audio),
+         ""},
         {"a group", described("IP4 10.0.0.1", "c=IN IP4 239.1.1.1\r\n", audio), ""},
         {"a stream's own address over the session's",
          described("IP6 ::1", "c=IN IP6 ::1\r\n", audio + "c=IN IP4 10.0.0.9\r\n"),
