@@ -299,6 +299,13 @@ void BaseCall::onReinvite(const sip::Event& event)
     if (!event.request)
         return;
     const RemoteDescription offer = RemoteDescription::fromRequest(*event.request);
+    // RFC 3311: one offer at a time. Ours is answered by the ACK that is still to come, and that answer still counts.
+    if (offer.isMade() && awaitsAnswerInAck()) {
+        TRACE(Info) << "re-INVITE with an offer while ours awaits its answer"
+                    << Trace::Value("CallId", m_callId.load());
+        sendCallAnswer(event.tid, sip::kRequestPending, nullptr);
+        return;
+    }
     if (offer.refusal()) {
         refuseOffer(event.tid, *offer.refusal());
         return;
@@ -323,8 +330,9 @@ void BaseCall::onReinvite(const sip::Event& event)
 /// After a 2xx with our offer the ACK brings the answer: to an INVITE without an offer, or to a re-INVITE without one.
 void BaseCall::onAck(const sip::Event& event)
 {
+    const bool answers = awaitsAnswerInAck();
     const bool reoffered = m_reoffered.exchange(false);
-    if (reoffered || (m_offersLate && !getRemoteSdp())) {
+    if (answers) {
         const RemoteDescription answer = answerInAck(event);
         if (answer.refusal()) {
             terminate();
@@ -336,6 +344,11 @@ void BaseCall::onAck(const sip::Event& event)
     }
     TRACE(Info) << "invite accepted" << Trace::Value("CallId", m_callId.load());
     setState(ACCEPTED);
+}
+
+bool BaseCall::awaitsAnswerInAck()
+{
+    return m_reoffered || (m_offersLate && !getRemoteSdp());
 }
 
 /// Takes nothing, with a trace line, without an answer or with one that takes none of our offer: the media would have

@@ -241,6 +241,30 @@ TEST_F(CallWithSipp, RefusesReinvitesAsInvitesAndOffersToOneWithoutAnOffer)
     EXPECT_TRUE(sipp->succeeds());
 }
 
+// RFC 3311: an offer that comes while the panel's own offer awaits its answer in the ACK hears 491 and changes nothing,
+// and the ACK's answer still reaches the media, after an INVITE and after a re-INVITE without an offer alike.
+TEST_F(CallWithSipp, RefusesAnOfferThatCrossesItsOwnAndTakesTheAnswerInTheAck)
+{
+    const auto answer = [](int port) {
+        return S::sdp(fmt::format("v=0\no=door 1 {0} IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                  "m=audio {0} RTP/AVP 8\nm=video 0 RTP/AVP 103\n",
+                                  port));
+    };
+    getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, "Content-Type: application/sdp"),
+               S::request("INVITE", 2, S::sdp()), S::expect(100), S::expect(491), S::request("ACK", 2),
+               S::request("ACK", 1, answer(4002)), S::request("INVITE", 3), S::expect(100),
+               S::expect(200, "Content-Type: application/sdp"), S::request("INVITE", 4, S::sdp()), S::expect(100),
+               S::expect(491), S::request("ACK", 4), S::request("ACK", 3, answer(4004)), S::request("BYE", 5),
+               S::expect(200)});
+    call->answer(200);
+
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::ACCEPTED, IBaseCall::CLOSED));
+    EXPECT_THAT(farEndPorts, ElementsAre(0, 4002, 4004));
+    EXPECT_THAT(toldPorts, ElementsAre(4004));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
 // RFC 3264: the panel's descriptions keep the dialog's first origin, the answer's or its own offer's, and count their
 // changes; a stream that the far end declines stays declined.
 TEST_F(CallWithSipp, KeepsOneOriginInEachDialogAndRaisesItsVersionWithEachChange)

@@ -85,10 +85,13 @@ int Calls::answer(int tid, Message response)
         return OSIP_NOTFOUND;
 
     const int status = response->status_code;
-    call->deadline = kNever;
+    // A re-INVITE that has crossed the ACK of our 2xx leaves that ACK awaited.
+    if (call->phase != Phase::Answering)
+        call->deadline = kNever;
     if (status >= kOk)
         call->inviteTid = 0;
     if (isSuccess(status)) {
+        m_transactions.stopRepeating(*call->dialog);
         call->phase = Phase::Answering;
         call->inviteCseq = cseqOf(*response);
         call->deadline = Clock::now() + m_transactions.timeout();
@@ -209,7 +212,7 @@ void Calls::onAck(const osip_message& ack, const Endpoint& source)
         return;
     m_transactions.stopRepeating(*call->dialog);
     call->phase = Phase::Established;
-    call->deadline = kNever;
+    call->deadline = call->inviteTid != 0 ? Clock::now() + m_transactions.timeout() : kNever;
     if (call->terminating)
         sendBye(*call);
     else
@@ -332,11 +335,11 @@ void Calls::onReinvite(Call& call, int tid, const osip_message& invite, const En
         m_transactions.respond(tid, call.terminating ? kCallDoesNotExist : kServerInternalError);
         return;
     }
-    // It shows that our last 2xx has arrived, even if the ACK has not.
-    m_transactions.stopRepeating(*call.dialog);
-    call.phase = Phase::Established;
+    // It shows that our last 2xx has arrived, but the ACK, which may answer an offer in that 2xx, may still come: the
+    // 2xx is repeated until then, unless a 2xx to this re-INVITE replaces it.
+    if (call.phase != Phase::Answering)
+        call.deadline = Clock::now() + m_transactions.timeout();
     call.inviteTid = tid;
-    call.deadline = Clock::now() + m_transactions.timeout();
     osip_dialog_update_route_set_as_uas(call.dialog.get(), const_cast<osip_message*>(&invite));
     m_transactions.respond(tid, kTrying);
     report(call, received(kCallReinvite, tid, invite, source));

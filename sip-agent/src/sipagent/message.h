@@ -34,6 +34,7 @@ enum Status : int {
     kRequestTerminated = 487,
     kNotAcceptableHere = 488,
     kBadEvent = 489,
+    kRequestPending = 491,
     kServerInternalError = 500,
     kVersionNotSupported = 505,
     kBusyEverywhere = 600,
