@@ -18,6 +18,9 @@ struct Faults {
     std::chrono::milliseconds delay{};
     /// Of the 200 to a MESSAGE alone, which the channel's next body then overtakes.
     std::chrono::milliseconds messageAnswerDelay{};
+    /// Of each response to a BYE alone, as from a far end that is slow to end its session. Repeated BYEs hear nothing
+    /// until then.
+    std::chrono::milliseconds byeAnswerDelay{};
     /// Nothing is sent, and nothing that arrives is acted on, be it SIP, RTP or HTTP. SIP is still logged.
     bool silent = false;
     /// Loses the SIP datagrams, of either direction, for which it holds. Runs under the gateway's lock.

@@ -52,8 +52,11 @@ void SipEndpoint::respond(const SipMessage& request, int status, const Content& 
     const std::string text = responseText(request, status, tag, content);
     const auto remember = [this, key = Key{request.branch, request.method}, text] { m_lastResponses[key] = text; };
 
-    if (request.method == "MESSAGE" && m_faults.messageAnswerDelay > 0ms) {
-        m_loop.after(m_faults.messageAnswerDelay, [this, remember, text] {
+    const auto delay = request.method == "MESSAGE" ? m_faults.messageAnswerDelay
+                       : request.method == "BYE"   ? m_faults.byeAnswerDelay
+                                                   : 0ms;
+    if (delay > 0ms) {
+        m_loop.after(delay, [this, remember, text] {
             remember();
             send(text);
         });

@@ -20,7 +20,7 @@ using testing::StartsWith;
 
 using GatewayDescriptions = GatewayCall;
 
-/// How long after its 200 to a hold the panel's microphone may still be under way.
+/// How long after its 200 to a hold, or after its BYE, the panel's microphone may still be under way.
 constexpr auto kSettling = 100ms;
 
 Content sdpOf(std::string body)
@@ -185,8 +185,10 @@ TEST_F(GatewayDescriptions, RefusedReinvitesChangeNothingAndOneWithoutAnOfferHea
 }
 
 // A re-INVITE without an offer hears the call's own streams offered again, in their order; an ACK whose answer does not
-// match them stream for stream leaves nothing agreed, and the panel hangs up.
-TEST_F(GatewayDescriptions, AnOfferToAReinviteWithoutOneKeepsTheStreamsOrderAndAnAckThatAnswersOtherStreamsEndsTheCall)
+// match them stream for stream leaves nothing agreed, and the panel hangs up. Its session ends as the BYE goes, and the
+// microphone falls silent then, however late the gateway answers the BYE.
+TEST_F(GatewayDescriptions,
+       AnOfferToAReinviteWithoutOneKeepsTheStreamsOrderAndAnAckThatAnswersOtherStreamsEndsTheCallAsItsByeGoes)
 {
     connect();
     const auto call = gateway.ringOffering("Entrance", {}, {.videoFirst = true});
@@ -202,8 +204,20 @@ TEST_F(GatewayDescriptions, AnOfferToAReinviteWithoutOneKeepsTheStreamsOrderAndA
     EXPECT_EQ(call.progress().end, CallProgress::None);
 
     // µ-law alone would be playable, but the panel's offer has a video stream as well.
+    gateway.setFaults({.byeAnswerDelay = 3s});
     EXPECT_EQ(call.reinviteWithoutOffer(sdpOf(call.sdp({.audioAlone = true}))).status, 200);
     call.awaitBye();
+    const Clock::time_point byeSent = gateway.received("BYE").back().time;
+    std::optional<Clock::time_point> byeAnswered;
+    ASSERT_TRUE(eventually([&] {
+        for (const SipMessage& message : gateway.sipLog()) {
+            if (!byeAnswered && !message.fromPanel && message.method == "BYE" && message.status == 200)
+                byeAnswered = message.time;
+        }
+        return byeAnswered.has_value();
+    }));
+    EXPECT_EQ(call.packetsBetween(byeSent + kSettling, *byeAnswered), 0);
+    gateway.setFaults({});
     expectIdleAfter(call);
     expectNextDoorCallRings();
 }

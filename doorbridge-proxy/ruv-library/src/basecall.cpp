@@ -334,9 +334,10 @@ void BaseCall::onAck(const sip::Event& event)
     const bool reoffered = m_reoffered.exchange(false);
     if (answers) {
         const RemoteDescription answer = answerInAck(event);
+        // The session ends as the BYE goes, as a hang-up does: the media and the display need not wait for its answer.
         if (answer.refusal()) {
             terminate();
-            return;
+            return finish(CLOSED);
         }
         // The first answer reaches the media with the call's acceptance.
         if (keepRemoteSdp(answer) && reoffered)

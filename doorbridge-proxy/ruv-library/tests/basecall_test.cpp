@@ -174,7 +174,8 @@ TEST_F(CallWithSipp, OffersInThe200ToAnInviteWithoutSdpAndTalksToTheAnswerInTheA
     EXPECT_TRUE(sipp->succeeds());
 }
 
-TEST_F(CallWithSipp, HangsUpWhenTheAckBringsNoAnswerToItsOffer)
+// The call ends as its BYE goes, before the far end answers it.
+TEST_F(CallWithSipp, HangsUpWhenTheAckBringsNoAnswerToItsOfferAndEndsAsTheByeGoes)
 {
     const std::string g729 = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP "
                              "18\nm=video 0 RTP/AVP 103\n";
@@ -183,12 +184,18 @@ TEST_F(CallWithSipp, HangsUpWhenTheAckBringsNoAnswerToItsOffer)
         states.clear();
         getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, "Content-Type: application/sdp"),
                    S::request("ACK", 1, ack), S::expect("BYE"), S::reply(200)});
+        std::optional<std::vector<IBaseCall::STATE>> toldBeforeByeAnswer;
+        SipBaseEventHandler listener;
+        listener.registerForEvent({.type = sip::kCallMessageAnswered},
+                                  [&](const sip::Event&) { dispatcher.post([&] { toldBeforeByeAnswer = states; }); });
         call->answer(200);
 
         ASSERT_TRUE(reaches(IBaseCall::CLOSED));
         EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::CLOSED));
         EXPECT_FALSE(call->getRemoteSdp());
         EXPECT_TRUE(sipp->succeeds());
+        ASSERT_TRUE(dispatcher.runUntil([&] { return toldBeforeByeAnswer.has_value(); }));
+        EXPECT_EQ(*toldBeforeByeAnswer, states);
         call->setStateCallback(nullptr);
         call.reset();
     }
