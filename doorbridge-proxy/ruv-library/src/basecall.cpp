@@ -3,7 +3,6 @@
 #include "sip/sdp.h"
 #include "sipagent/headers.h"
 #include "sipagent/osip.h"
-#include "sipagent/udp.h"
 #include "tracing.h"
 
 namespace ruv {
@@ -51,7 +50,7 @@ CallerInfo BaseCall::callerOf(const sip::Event& invite)
 
 BaseCall::BaseCall(bool outgoing, std::string user, std::string from, std::string to, Hooks hooks)
     : m_outgoing(outgoing), m_user(std::move(user)), m_from(std::move(from)), m_to(std::move(to)),
-      m_hooks(std::move(hooks))
+      m_hooks(std::move(hooks)), m_localIp(getLocalIp())
 {
 }
 
@@ -171,7 +170,7 @@ int BaseCall::dial()
         return -1;
 
     sip::Sdp offer;
-    const int result = createCall(m_user, m_from, m_to, offer, [&](int callId) {
+    const int result = createCall(m_user, m_from, m_to, m_localIp, offer, [&](int callId) {
         follow(callId);
         TRACE(Debug) << "dialing..." << Trace::Value("m_callId", callId);
         const std::lock_guard lock(m_mutex);
@@ -316,8 +315,7 @@ void BaseCall::onReinvite(const sip::Event& event)
         return;
     const bool reoffered = !offer.isMade();
     const RemoteDescription session = remote();
-    sip::setBody(*response, kSdpType,
-                 reoffered ? sdpOffer(m_user, getLocalIp(), &session) : offer.answer(sip::guessLocalIp()));
+    sip::setBody(*response, kSdpType, reoffered ? sdpOffer(m_user, m_localIp, &session) : offer.answer(m_localIp));
     m_reoffered = reoffered;
     stampSdp(*response);
     keepSdp(m_localSdp, response.get());
@@ -445,9 +443,12 @@ void BaseCall::addSdpAnswer(osip_message& response)
 {
     if (repeatSentSdp(response))
         return;
-    const std::string answer = m_offer.answer(sip::guessLocalIp());
+    const std::string answer = m_offer.answer(m_localIp);
     if (answer.empty()) {
-        osip_trace(__FILE__, __LINE__, TRACE_LEVEL3, nullptr, "No remote SDP body found for call\n");
+        if (m_offer.isMade())
+            TRACE(Info) << "no answer to an offer that is refused" << Trace::Value("CallId", m_callId.load());
+        else
+            osip_trace(__FILE__, __LINE__, TRACE_LEVEL3, nullptr, "No remote SDP body found for call\n");
         return;
     }
     sip::setBody(response, kSdpType, answer);
@@ -460,7 +461,7 @@ void BaseCall::addSdpOffer(osip_message& response)
 {
     if (repeatSentSdp(response))
         return;
-    sip::setBody(response, kSdpType, sdpOffer(m_user, getLocalIp()));
+    sip::setBody(response, kSdpType, sdpOffer(m_user, m_localIp));
     stampSdp(response);
     keepSentSdp(response);
 }
@@ -540,8 +541,9 @@ void BaseCall::keepSdp(sip::Sdp& kept, const osip_message* message)
 bool BaseCall::keepRemoteSdp(const RemoteDescription& remote)
 {
     const std::lock_guard lock(m_mutex);
-    const bool changed = !m_remote.sdp() || sip::toText(*m_remote.sdp()) != sip::toText(*remote.sdp());
-    m_remote = remote;
+    const bool changed = !m_remote.sdp() || m_remote.media() != remote.media();
+    RemoteDescription earlier = std::exchange(m_remote, remote);
+    m_remote.keepPayloadTypesOf(earlier);
     return changed;
 }
 

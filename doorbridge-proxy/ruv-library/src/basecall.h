@@ -93,7 +93,7 @@ private:
     void keepSentSdp(const osip_message& response);
     bool keepAnswerSdp(const sip::Event& event);
     void keepSdp(sip::Sdp& kept, const osip_message* message);
-    /// Whether it differs from the one before.
+    /// Whether what it takes differs from what the one before took.
     bool keepRemoteSdp(const RemoteDescription& remote);
     void tellRemoteMedia(const RemoteDescription& remote);
     RemoteDescription remote();
@@ -104,6 +104,8 @@ private:
     const std::string m_from;
     const std::string m_to;
     const Hooks m_hooks;
+    /// The panel's address in every description of the dialog, as the SIP handler knew it when the call began.
+    const std::string m_localIp;
     /// The INVITE's, which the 180 and the 2xx answer. Set before the call is shared.
     RemoteDescription m_offer;
 

@@ -202,17 +202,19 @@ TEST_F(CallWithSipp, HangsUpWhenTheAckBringsNoAnswerToItsOfferAndEndsAsTheByeGoe
 }
 
 // RFC 3264: a re-INVITE is refused as a new INVITE would be, and the call goes on with what it had agreed. One without
-// an offer hears ours, under the dialog's origin, and the answer in its ACK reaches the media, as a changed offer does.
+// an offer hears ours, under the dialog's origin, and the answer in its ACK reaches the media, as a changed offer does;
+// a description that is written anew but agrees on the same media does not.
 TEST_F(CallWithSipp, RefusesReinvitesAsInvitesAndOffersToOneWithoutAnOffer)
 {
-    const auto offer = [](int port) {
-        return S::sdp(fmt::format("v=0\no=door 1 2 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+    const auto offer = [](int port, int version = 2) {
+        return S::sdp(fmt::format("v=0\no=door 1 {} IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                   "m=audio {} RTP/AVP 0\n",
-                                  port));
+                                  version, port));
     };
     const std::string g729 =
         "v=0\no=door 1 2 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP 18\n";
-    const std::string ourOffer = "o=josua 0 1 IN IP4 127.0.0.1.*m=audio 10500 RTP/AVP 0 8 101";
+    // The caller's offer lists 101 without saying what it is, so telephone events take a number of their own.
+    const std::string ourOffer = "o=josua 0 1 IN IP4 127.0.0.1.*m=audio 10500 RTP/AVP 0 8 96[[:cntrl:]]";
     getCalled({S::request("INVITE", 1, S::sdp()),
                S::expect(100),
                S::expect(200),
@@ -233,11 +235,15 @@ TEST_F(CallWithSipp, RefusesReinvitesAsInvitesAndOffersToOneWithoutAnOffer)
                S::expect(100),
                S::expect(200, ourOffer),
                S::request("ACK", 5, offer(4002)),
-               S::request("INVITE", 6, offer(4004)),
+               S::request("INVITE", 6, offer(4002, 3)),
                S::expect(100),
                S::expect(200, "o=josua 0 2 IN IP4"),
                S::request("ACK", 6),
-               S::request("BYE", 7),
+               S::request("INVITE", 7, offer(4004, 4)),
+               S::expect(100),
+               S::expect(200, "o=josua 0 2 IN IP4"),
+               S::request("ACK", 7),
+               S::request("BYE", 8),
                S::expect(200)});
     call->answer(200);
 

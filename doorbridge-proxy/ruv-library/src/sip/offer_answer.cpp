@@ -53,13 +53,15 @@ struct Address {
     bool isUnicastIp4 = false;
 };
 
-/// The panel joins no group, and an answer to a group would have to name the group.
+/// The panel joins no group, and an answer to a group would have to name the group. The limited broadcast address and
+/// the reserved addresses above the groups are no one's either.
 Address addressOf(std::string_view type, std::string_view text, bool namesGroup = false)
 {
     in_addr parsed{};
     const bool isIp4 =
         sip::equalsIgnoringCase(type, "IP4") && inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1;
-    return {text, isIp4 && !namesGroup && !IN_MULTICAST(ntohl(parsed.s_addr))};
+    const in_addr_t host = ntohl(parsed.s_addr);
+    return {text, isIp4 && !namesGroup && !IN_MULTICAST(host) && !IN_BADCLASS(host)};
 }
 
 Address addressOf(const sdp_connection_t* connection)
@@ -145,6 +147,7 @@ std::optional<std::string> readFormats(const sdp_media_t& media, Stream& stream)
                 format.encoding = mapped->encoding;
                 format.clockRate = mapped->clockRate;
                 format.channels = mapped->channels;
+                stream.mapsDynamicTypes |= format.payloadType >= kFirstDynamic;
             }
         }
     }
@@ -175,24 +178,45 @@ std::optional<std::string> readStream(const sdp_media_t& media, Address sessionA
     return readFormats(media, stream);
 }
 
-/// The format of the table that an offered one is, if any: the table's formats have one channel. Without rtpmap, a
-/// static payload type is known by its number; a dynamic one only on a video stream that maps none of its dynamic types
-/// at all, and then it is H.264, as the gateway offers it.
-const MediaFormat* match(const Format& format, MediaFormat::Kind kind, bool mapsDynamicTypes)
+std::optional<MediaFormat::Kind> kindOf(const Stream& stream)
+{
+    if (sip::equalsIgnoringCase(stream.media, "audio"))
+        return MediaFormat::Kind::Audio;
+    if (sip::equalsIgnoringCase(stream.media, "video"))
+        return MediaFormat::Kind::Video;
+    return std::nullopt;
+}
+
+/// A format as its rtpmap names it. Without one, a static payload type of the table is named by its number, and a
+/// dynamic one of a video stream that maps none of its dynamic types at all is H.264, as the gateway writes it, in an
+/// offer and in an answer alike. Any other stays unnamed.
+Format named(Format format, const Stream& stream)
+{
+    if (!format.encoding.empty() || format.payloadType == Format::kNoPayloadType)
+        return format;
+    const MediaFormat* known = nullptr;
+    if (format.payloadType < kFirstDynamic) {
+        const auto byNumber = std::ranges::find_if(kMediaFormats, [&](const MediaFormat* each) {
+            return each->isStatic && each->payloadType == format.payloadType;
+        });
+        known = byNumber == kMediaFormats.end() ? nullptr : *byNumber;
+    } else if (kindOf(stream) == MediaFormat::Kind::Video && !stream.mapsDynamicTypes) {
+        known = &kH264;
+    }
+    if (known) {
+        format.encoding = known->encoding;
+        format.clockRate = known->clockRate;
+    }
+    return format;
+}
+
+/// The format of the table that a named one is, if any: the table's formats have one channel.
+const MediaFormat* match(const Format& format, MediaFormat::Kind kind)
 {
     for (const MediaFormat* known : kMediaFormats) {
-        if (known->kind != kind)
-            continue;
-        if (!format.encoding.empty()) {
-            if (sip::equalsIgnoringCase(format.encoding, known->encoding) && format.clockRate == known->clockRate &&
-                format.channels == 1)
-                return known;
-        } else if (format.payloadType < kFirstDynamic) {
-            if (known->isStatic && known->payloadType == format.payloadType)
-                return known;
-        } else if (kind == MediaFormat::Kind::Video && !mapsDynamicTypes && known == &kH264) {
+        if (known->kind == kind && sip::equalsIgnoringCase(format.encoding, known->encoding) &&
+            format.clockRate == known->clockRate && format.channels == 1)
             return known;
-        }
     }
     return nullptr;
 }
@@ -201,27 +225,15 @@ const MediaFormat* match(const Format& format, MediaFormat::Kind kind, bool maps
 AgreedFormats take(const Stream& stream, MediaFormat::Kind kind)
 {
     const std::size_t most = kind == MediaFormat::Kind::Video ? 1 : AgreedFormats::kMax;
-    const bool mapsDynamicTypes = std::ranges::any_of(stream.formats, [](const Format& format) {
-        return format.payloadType >= kFirstDynamic && !format.encoding.empty();
-    });
     AgreedFormats taken;
     std::size_t count = 0;
     for (const Format& format : stream.formats) {
         if (count == most || format.payloadType == Format::kNoPayloadType)
             continue;
-        if (const MediaFormat* known = match(format, kind, mapsDynamicTypes))
+        if (const MediaFormat* known = match(named(format, stream), kind))
             count += taken.add(static_cast<std::uint8_t>(format.payloadType), *known) ? 1 : 0;
     }
     return taken;
-}
-
-std::optional<MediaFormat::Kind> kindOf(const Stream& stream)
-{
-    if (sip::equalsIgnoringCase(stream.media, "audio"))
-        return MediaFormat::Kind::Audio;
-    if (sip::equalsIgnoringCase(stream.media, "video"))
-        return MediaFormat::Kind::Video;
-    return std::nullopt;
 }
 
 /// RFC 3264: the answer to a stream that one side only sends is one that the other only receives.
@@ -248,7 +260,7 @@ void alsoUnderOwnNumbers(AgreedFormats& formats, const Stream& stream)
         });
         const bool mapsOwnNumberElsewhere = std::ranges::any_of(stream.formats, [&](const Format& format) {
             return format.payloadType == known->payloadType && !format.encoding.empty() &&
-                   match(format, known->kind, true) != known;
+                   match(format, known->kind) != known;
         });
         if (agreed && !mapsOwnNumberElsewhere)
             formats.add(known->payloadType, *known);
@@ -265,13 +277,15 @@ bool plays(Direction panel)
     return panel == Direction::SendRecv || panel == Direction::RecvOnly;
 }
 
-/// Older phones hold a call by naming no address at all, as RFC 2543 had it. The panel has no camera.
-void agree(AgreedStream& agreed, const Stream& stream, const Choice& choice, MediaFormat::Kind kind)
+/// Older phones hold a call by naming no address at all, as RFC 2543 had it. The panel has no camera. `written` is the
+/// stream as it came, which may have more formats.
+void agree(AgreedStream& agreed, const Stream& stream, const Stream& written, const Choice& choice,
+           MediaFormat::Kind kind)
 {
     agreed.port = static_cast<std::int32_t>(stream.port);
     agreed.setAddress(stream.address);
     agreed.formats = choice.formats;
-    alsoUnderOwnNumbers(agreed.formats, stream);
+    alsoUnderOwnNumbers(agreed.formats, written);
     agreed.sends = kind == MediaFormat::Kind::Audio && sends(choice.direction) && stream.address != "0.0.0.0";
     agreed.plays = plays(choice.direction);
 }
@@ -285,18 +299,21 @@ bool talks(const Description& description, const Decision& decision)
     return decision.audio || (decision.video && !asksForSound);
 }
 
-/// Whether the answer names a format of the offered stream: as its rtpmap names it, under any number, or by the number
-/// itself where one of them has no rtpmap.
-bool isOffered(const Format& answered, const Stream& offered)
+/// The format of the offered stream that a named format of the answer is, named, if any: one of the same name, under
+/// any number, or of the same number where either is unnamed.
+std::optional<Format> offeredAs(const Format& answered, const Stream& offered)
 {
-    return std::ranges::any_of(offered.formats, [&](const Format& format) {
-        if (!answered.encoding.empty() && !format.encoding.empty())
-            return sip::equalsIgnoringCase(answered.encoding, format.encoding) &&
-                   answered.clockRate == format.clockRate && answered.channels == format.channels;
-        if (answered.payloadType != Format::kNoPayloadType)
-            return answered.payloadType == format.payloadType;
-        return answered.text == format.text;
-    });
+    for (const Format& each : offered.formats) {
+        const Format format = named(each, offered);
+        const bool same = !answered.encoding.empty() && !format.encoding.empty()
+                              ? sip::equalsIgnoringCase(answered.encoding, format.encoding) &&
+                                    answered.clockRate == format.clockRate && answered.channels == format.channels
+                          : answered.payloadType != Format::kNoPayloadType ? answered.payloadType == format.payloadType
+                                                                           : answered.text == format.text;
+        if (same)
+            return format;
+    }
+    return std::nullopt;
 }
 
 /// Why an answer is not one to the offer, if it is not. The formats are left to `offeredOf`.
@@ -317,14 +334,41 @@ std::optional<std::string> misfit(const Description& offer, const Description& a
     return std::nullopt;
 }
 
-/// The answer with only those formats of each stream that its offer names.
+/// The answer with only those formats of each stream that its offer names, each named as the offer names it.
 Description offeredOf(const Description& offer, Description answer)
 {
     for (std::size_t index = 0; index < answer.streams.size(); ++index) {
-        std::erase_if(answer.streams[index].formats,
-                      [&](const Format& format) { return !isOffered(format, offer.streams[index]); });
+        Stream& answered = answer.streams[index];
+        std::vector<Format> formats;
+        for (const Format& each : answered.formats) {
+            Format format = named(each, answered);
+            const std::optional<Format> offered = offeredAs(format, offer.streams[index]);
+            if (!offered)
+                continue;
+            if (format.encoding.empty()) {
+                format.encoding = offered->encoding;
+                format.clockRate = offered->clockRate;
+                format.channels = offered->channels;
+            }
+            formats.push_back(format);
+        }
+        answered.formats = std::move(formats);
     }
     return answer;
+}
+
+/// A far end sends under the numbers of the offer that it answers, which a later offer may have given other formats
+/// than the panel's own numbers.
+void alsoUnderOfferedNumbers(AgreedFormats& formats, const Stream& offered, MediaFormat::Kind kind)
+{
+    for (const Format& each : offered.formats) {
+        const MediaFormat* known = match(named(each, offered), kind);
+        const bool agreed = known && std::ranges::any_of(formats.payloadTypes, [&](unsigned type) {
+                                return type != AgreedFormats::kNone && formats.find(type) == known;
+                            });
+        if (agreed && each.payloadType != Format::kNoPayloadType)
+            formats.add(static_cast<std::uint8_t>(each.payloadType), *known);
+    }
 }
 
 Decision refused(std::size_t streams, OfferRefusal refusal)
@@ -360,9 +404,12 @@ Description read(const sdp_message& sdp)
     return description;
 }
 
+namespace {
+
 /// The panel speaks IPv4 with its gateway, and resolves no names. A stream without any address is still taken: the
-/// media engine keeps the address that it had.
-Decision decide(const Description& offer)
+/// media engine keeps the address that it had. `written` is the description as it came, of which `offer` may hold
+/// fewer formats: a number that it gives another format plays nothing else.
+Decision decideOf(const Description& offer, const Description& written)
 {
     if (!offer.fault.empty())
         return refused(0, {sip::kBadRequest, offer.fault});
@@ -379,7 +426,11 @@ Decision decide(const Description& offer)
             continue;
         const AgreedFormats formats = take(stream, *kind);
         if (!stream.address.empty() && !stream.isUnicastIp4) {
-            playsElsewhere |= !formats.empty();
+            if (!formats.empty()) {
+                playsElsewhere = true;
+                TRACE(Warn) << "stream not taken: the panel cannot use its address"
+                            << Trace::Value("media", stream.media) << Trace::Value("address", stream.address);
+            }
             continue;
         }
         choice.formats = formats;
@@ -396,15 +447,24 @@ Decision decide(const Description& offer)
 
     if (decision.audio) {
         const std::size_t audio = *decision.audio;
-        agree(decision.media.audio, offer.streams[audio], decision.streams[audio], MediaFormat::Kind::Audio);
+        agree(decision.media.audio, offer.streams[audio], written.streams[audio], decision.streams[audio],
+              MediaFormat::Kind::Audio);
         if (offer.streams[audio].address.empty())
             TRACE(Warn) << "No remote ip address.";
     }
     if (decision.video) {
         const std::size_t video = *decision.video;
-        agree(decision.media.video, offer.streams[video], decision.streams[video], MediaFormat::Kind::Video);
+        agree(decision.media.video, offer.streams[video], written.streams[video], decision.streams[video],
+              MediaFormat::Kind::Video);
     }
     return decision;
+}
+
+} // namespace
+
+Decision decide(const Description& offer)
+{
+    return decideOf(offer, offer);
 }
 
 Decision decide(const Description& offer, const Description& answer)
@@ -413,7 +473,95 @@ Decision decide(const Description& offer, const Description& answer)
         return refused(0, {sip::kBadRequest, answer.fault});
     if (const auto reason = misfit(offer, answer))
         return refused(answer.streams.size(), {sip::kNotAcceptableHere, "an answer that does not fit: " + *reason});
-    return decide(offeredOf(offer, answer));
+    Decision decision = decideOf(offeredOf(offer, answer), answer);
+    if (decision.audio)
+        alsoUnderOfferedNumbers(decision.media.audio.formats, offer.streams[*decision.audio], MediaFormat::Kind::Audio);
+    if (decision.video)
+        alsoUnderOfferedNumbers(decision.media.video.formats, offer.streams[*decision.video], MediaFormat::Kind::Video);
+    return decision;
+}
+
+void SessionPayloadTypes::learn(const Description& description)
+{
+    for (std::size_t index = 0; index < description.streams.size(); ++index) {
+        const Stream& stream = description.streams[index];
+        for (const Format& each : stream.formats) {
+            if (each.payloadType == Format::kNoPayloadType)
+                continue;
+            const Format format = named(each, stream);
+            add(index, {static_cast<unsigned>(format.payloadType), std::string(format.encoding), format.clockRate,
+                        format.channels, format.encoding.empty()});
+        }
+    }
+}
+
+void SessionPayloadTypes::learn(const SessionPayloadTypes& later)
+{
+    for (std::size_t index = 0; index < later.m_streams.size(); ++index) {
+        for (const Use& use : later.m_streams[index])
+            add(index, use);
+    }
+}
+
+bool SessionPayloadTypes::mayName(std::size_t stream, unsigned payloadType, std::string_view encoding,
+                                  unsigned clockRate) const
+{
+    const Use* use = find(stream, payloadType);
+    return !use || use->names(encoding, clockRate);
+}
+
+bool SessionPayloadTypes::isListed(std::size_t stream, unsigned payloadType) const
+{
+    return find(stream, payloadType) != nullptr;
+}
+
+std::vector<unsigned> SessionPayloadTypes::numbersOf(std::size_t stream, std::string_view encoding,
+                                                     unsigned clockRate) const
+{
+    std::vector<unsigned> numbers;
+    if (stream >= m_streams.size())
+        return numbers;
+    for (const Use& use : m_streams[stream]) {
+        if (use.names(encoding, clockRate))
+            numbers.push_back(use.payloadType);
+    }
+    return numbers;
+}
+
+std::optional<unsigned> SessionPayloadTypes::freeNumber(std::size_t stream, const std::vector<unsigned>& taken) const
+{
+    for (unsigned number = kFirstDynamic; number <= kMaxPayloadType; ++number) {
+        if (!isListed(stream, number) && std::ranges::find(taken, number) == taken.end())
+            return number;
+    }
+    return std::nullopt;
+}
+
+bool SessionPayloadTypes::Use::names(std::string_view otherEncoding, unsigned otherClockRate) const
+{
+    return !isMixed && sip::equalsIgnoringCase(encoding, otherEncoding) && clockRate == otherClockRate && channels == 1;
+}
+
+void SessionPayloadTypes::add(std::size_t stream, const Use& use)
+{
+    if (stream >= m_streams.size())
+        m_streams.resize(stream + 1);
+    std::vector<Use>& uses = m_streams[stream];
+    const auto known = std::ranges::find(uses, use.payloadType, &Use::payloadType);
+    if (known == uses.end()) {
+        uses.push_back(use);
+        return;
+    }
+    known->isMixed |= use.isMixed || !sip::equalsIgnoringCase(known->encoding, use.encoding) ||
+                      known->clockRate != use.clockRate || known->channels != use.channels;
+}
+
+const SessionPayloadTypes::Use* SessionPayloadTypes::find(std::size_t stream, unsigned payloadType) const
+{
+    if (stream >= m_streams.size())
+        return nullptr;
+    const auto known = std::ranges::find(m_streams[stream], payloadType, &Use::payloadType);
+    return known == m_streams[stream].end() ? nullptr : &*known;
 }
 
 } // namespace ruv::sdp

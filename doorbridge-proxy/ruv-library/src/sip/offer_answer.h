@@ -58,6 +58,7 @@ struct Stream {
     bool isUnicastIp4 = false; ///< `address` is a unicast IPv4 address, written as one, of a line that says IP4
     Direction direction = Direction::SendRecv; ///< its own, else the session's
     std::vector<Format> formats;               ///< each payload type once
+    bool mapsDynamicTypes = false;             ///< an rtpmap line names a dynamic payload type of `formats`
 };
 
 struct Description {
@@ -85,6 +86,40 @@ struct Decision {
     /// Why the call cannot talk: a description that cannot be read, or one of which the panel takes no sound, nor the
     /// picture alone where it asks for none; an answer also where it does not fit the offer that it answers.
     std::optional<OfferRefusal> refusal;
+};
+
+/// Stream by stream, the payload types that the descriptions of a session have listed, and the formats that they
+/// named: RFC 3264 keeps a number's format in its stream for the whole session. A format is named as the decision reads
+/// it, so the gateway's H.264 without rtpmap is H.264.
+class SessionPayloadTypes {
+public:
+    void learn(const Description& description);
+    /// Those of a later part of the session.
+    void learn(const SessionPayloadTypes& later);
+
+    /// Whether every description that lists the number in the stream names it as this format; also where none does.
+    bool mayName(std::size_t stream, unsigned payloadType, std::string_view encoding, unsigned clockRate) const;
+    bool isListed(std::size_t stream, unsigned payloadType) const;
+    /// The numbers that the session gives the format in the stream and no other, the first learnt first.
+    std::vector<unsigned> numbersOf(std::size_t stream, std::string_view encoding, unsigned clockRate) const;
+    /// The lowest dynamic payload type that the session has not listed in the stream, and that is none of `taken`.
+    std::optional<unsigned> freeNumber(std::size_t stream, const std::vector<unsigned>& taken) const;
+
+private:
+    /// Of one payload type in one stream: at most one for each, however many descriptions the session has.
+    struct Use {
+        unsigned payloadType;
+        std::string encoding; ///< empty where a description does not say
+        unsigned clockRate;
+        unsigned channels;
+        bool isMixed = false; ///< descriptions name it as different formats, or one does not say
+
+        bool names(std::string_view otherEncoding, unsigned otherClockRate) const;
+    };
+    void add(std::size_t stream, const Use& use);
+    const Use* find(std::size_t stream, unsigned payloadType) const;
+
+    std::vector<std::vector<Use>> m_streams;
 };
 
 /// Of an offer of the far end's. It takes the first audio and the first video stream that carry a format of the table

@@ -3,6 +3,9 @@
 #include "sipagent/headers.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
 
 namespace ruv {
 
@@ -11,8 +14,18 @@ namespace {
 constexpr std::size_t kMaxAnswerBytes = 4095;
 
 constexpr const char* kH264Parameters = "packetization-mode=1; sprop-parameter-sets=Z0IAHqtAUB7I,aM44gA==";
-constexpr const char* kTelephoneEvent = "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n";
-constexpr const char* kTelephoneEventType = "101";
+constexpr const char* kTransport = "RTP/AVP";
+
+/// A format of the panel's offers.
+struct OfferedFormat {
+    const char* encoding;
+    unsigned clockRate;
+    unsigned payloadType; ///< the panel's own, which its first offer gives it
+    bool isStatic;
+    const char* parameters; ///< of its fmtp line; none if null
+};
+
+constexpr OfferedFormat kTelephoneEvents{"telephone-event", 8000, 101, false, "0-11"};
 
 /// The answer to one stream of an offer, and a shorter one if it is refused.
 struct StreamAnswer {
@@ -130,50 +143,76 @@ bool announcesBody(const osip_message& message)
     return length.find_first_not_of('0') != std::string_view::npos;
 }
 
-/// The panel's own formats of one kind, each under its own number.
-AgreedFormats ownFormats(MediaFormat::Kind kind)
+/// RFC 3264: a payload type keeps the format that the session gave it in its stream. A format takes a number that the
+/// session gives it, or else the panel's own where the session leaves that free, or else a free one; a static format
+/// keeps its own first.
+std::optional<unsigned> numberFor(const OfferedFormat& format, const sdp::SessionPayloadTypes& session,
+                                  std::size_t stream, const std::vector<unsigned>& taken)
 {
-    AgreedFormats formats;
+    const auto isFree = [&](unsigned number) { return std::ranges::find(taken, number) == taken.end(); };
+    const bool ownFits =
+        isFree(format.payloadType) && session.mayName(stream, format.payloadType, format.encoding, format.clockRate);
+    if (format.isStatic && ownFits)
+        return format.payloadType;
+    for (const unsigned number : session.numbersOf(stream, format.encoding, format.clockRate)) {
+        if (isFree(number))
+            return number;
+    }
+    return ownFits ? std::optional(format.payloadType) : session.freeNumber(stream, taken);
+}
+
+/// The panel's formats of one kind at its port, as the stream of the session at `index`; telephone events go beside
+/// the sound. Empty where no format of the table is left a number.
+std::string streamOffer(MediaFormat::Kind kind, const sdp::SessionPayloadTypes& session, std::size_t index)
+{
+    std::vector<unsigned> numbers;
+    std::string lines;
+    const auto offer = [&](const OfferedFormat& format) {
+        const std::optional<unsigned> number = numberFor(format, session, index, numbers);
+        if (!number)
+            return;
+        numbers.push_back(*number);
+        lines += fmt::format("a=rtpmap:{} {}/{}\r\n", *number, format.encoding, format.clockRate);
+        if (format.parameters)
+            lines += fmt::format("a=fmtp:{} {}\r\n", *number, format.parameters);
+    };
     for (const MediaFormat* known : kMediaFormats) {
         if (known->kind == kind)
-            formats.add(known->payloadType, *known);
+            offer({known->encoding, known->clockRate, known->payloadType, known->isStatic,
+                   known == &kH264 ? kH264Parameters : nullptr});
     }
-    return formats;
-}
-
-std::string audioOffer()
-{
-    const AgreedFormats audio = ownFormats(MediaFormat::Kind::Audio);
-    return fmt::format("m=audio {} RTP/AVP {} {}\r\n{}{}", kAudioPort, payloadTypes(audio), kTelephoneEventType,
-                       mappings(audio), kTelephoneEvent);
-}
-
-std::string videoOffer()
-{
-    const AgreedFormats video = ownFormats(MediaFormat::Kind::Video);
-    return fmt::format("m=video {} RTP/AVP {}\r\n{}", kVideoPort, payloadTypes(video), mappings(video));
+    if (numbers.empty())
+        return "";
+    const bool audio = kind == MediaFormat::Kind::Audio;
+    if (audio)
+        offer(kTelephoneEvents);
+    return fmt::format("m={} {} {} {}\r\n{}", audio ? "audio" : "video", audio ? kAudioPort : kVideoPort, kTransport,
+                       fmt::join(numbers, " "), lines);
 }
 
 } // namespace
 
 std::string sdpOffer(const std::string& user, const std::string& localIp, const RemoteDescription* session)
 {
-    // Every format of the table under the panel's own number, so that whatever an answer takes, it has offered.
+    // Every format of the table, so that whatever an answer takes, it has offered.
     const std::string streams = session ? session->offeredStreams() : std::string();
-    return head(user, "A conversation", localIp) + (streams.empty() ? audioOffer() + videoOffer() : streams);
+    return head(user, "A conversation", localIp) + (streams.empty() ? streamOffer(MediaFormat::Kind::Audio, {}, 0) +
+                                                                          streamOffer(MediaFormat::Kind::Video, {}, 1)
+                                                                    : streams);
 }
 
 RemoteDescription RemoteDescription::fromRequest(const osip_message& request)
 {
     RemoteDescription offer;
-    if (!sip::bodyOf(request) && !announcesBody(request))
+    const std::optional<std::string> body = sip::bodyOf(request);
+    if (!body && !announcesBody(request))
         return offer;
     if (!request.content_type)
         offer.m_refusal = OfferRefusal{sip::kBadRequest, "a body without a type"};
     else if (!sip::isSdp(request.content_type))
         offer.m_refusal = OfferRefusal{sip::kUnsupportedMediaType, "a body that is no description"};
     else
-        offer = RemoteDescription::fromOffer(sip::sdpOf(request));
+        offer = RemoteDescription::fromOffer(body ? sip::parseSdp(*body) : nullptr);
     return offer;
 }
 
@@ -188,6 +227,7 @@ RemoteDescription RemoteDescription::fromOffer(sip::Sdp offer)
     taken.m_description = sdp::read(*taken.m_sdp);
     taken.m_decision = sdp::decide(taken.m_description);
     taken.m_refusal = taken.m_decision.refusal;
+    taken.m_payloadTypes.learn(taken.m_description);
     // The answer's length depends on the address that it names.
     if (!taken.m_refusal && !answerTo(taken.m_description, taken.m_decision, "255.255.255.255"))
         taken.m_refusal = OfferRefusal{sip::kNotAcceptableHere, "an answer too long to send"};
@@ -203,8 +243,11 @@ RemoteDescription RemoteDescription::fromAnswer(const sip::Sdp& ours, sip::Sdp a
     }
     taken.m_sdp = std::move(answer);
     taken.m_description = sdp::read(*taken.m_sdp);
-    taken.m_decision = sdp::decide(sdp::read(*ours), taken.m_description);
+    const sdp::Description offer = sdp::read(*ours);
+    taken.m_decision = sdp::decide(offer, taken.m_description);
     taken.m_refusal = taken.m_decision.refusal;
+    taken.m_payloadTypes.learn(offer);
+    taken.m_payloadTypes.learn(taken.m_description);
     return taken;
 }
 
@@ -213,21 +256,35 @@ std::string RemoteDescription::answer(const std::string& localIp) const
     return m_sdp && !m_refusal ? answerTo(m_description, m_decision, localIp).value_or("") : "";
 }
 
-/// RFC 3264: a later offer has every stream of the session, in its order and of its type.
+/// RFC 3264: a later offer has every stream of the session, in its order and of its type, and may take up a stream
+/// that was declined. RFC 3261: it offers whatever the panel takes.
 std::string RemoteDescription::offeredStreams() const
 {
     if (!m_sdp || m_refusal)
         return "";
+    const auto& streams = m_description.streams;
+    std::optional<std::size_t> video = m_decision.video;
+    for (std::size_t index = 0; !video && index < streams.size(); ++index) {
+        if (sip::equalsIgnoringCase(streams[index].media, "video") &&
+            sip::equalsIgnoringCase(streams[index].transport, kTransport))
+            video = index;
+    }
     std::string text;
-    for (std::size_t index = 0; index < m_description.streams.size(); ++index) {
-        if (index == m_decision.audio)
-            text += audioOffer();
-        else if (index == m_decision.video)
-            text += videoOffer();
-        else
-            text += declined(m_description.streams[index]).shortText;
+    for (std::size_t index = 0; index < streams.size(); ++index) {
+        const std::string offered = index == m_decision.audio
+                                        ? streamOffer(MediaFormat::Kind::Audio, m_payloadTypes, index)
+                                    : index == video ? streamOffer(MediaFormat::Kind::Video, m_payloadTypes, index)
+                                                     : std::string();
+        text += offered.empty() ? declined(streams[index]).shortText : offered;
     }
     return text;
+}
+
+void RemoteDescription::keepPayloadTypesOf(const RemoteDescription& earlier)
+{
+    sdp::SessionPayloadTypes session = earlier.m_payloadTypes;
+    session.learn(m_payloadTypes);
+    m_payloadTypes = std::move(session);
 }
 
 } // namespace ruv

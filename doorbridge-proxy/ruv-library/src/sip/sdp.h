@@ -44,15 +44,22 @@ public:
     std::string answer(const std::string& localIp) const;
 
     /// Of a description that is not refused: its streams as a later offer of the panel's has them, in their order and
-    /// of their types. The audio and the video stream taken are offered again with every format of the table at the
-    /// panel's ports, every other stream stays declined, with its first format.
+    /// of their types. The audio stream that the call talks on, and the video stream that it shows or else the first
+    /// of RTP/AVP, are offered with every format of the table at the panel's ports, also where an answer declined them;
+    /// every other stream stays declined, with its first format. A payload type keeps the format that the session
+    /// gave it in its stream, so the panel's formats take the session's numbers for them, or free ones.
     std::string offeredStreams() const;
+
+    /// The payload types of the session before this description go on with it.
+    void keepPayloadTypesOf(const RemoteDescription& earlier);
 
 private:
     sip::Sdp m_sdp;
     sdp::Description m_description; ///< its texts are those of `m_sdp`
     sdp::Decision m_decision;
     std::optional<OfferRefusal> m_refusal;
+    /// Of this description, of the panel's offer that it answers, and of those that it keeps.
+    sdp::SessionPayloadTypes m_payloadTypes;
 };
 
 /// Every format of `kMediaFormats` under the panel's own number, and telephone events: audio, then video. An offer in

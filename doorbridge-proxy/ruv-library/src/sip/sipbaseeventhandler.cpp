@@ -83,9 +83,10 @@ int SipBaseEventHandler::answerMessage(int tid, int status)
 }
 
 int SipBaseEventHandler::createCall(const std::string& user, const std::string& from, const std::string& to,
-                                    sip::Sdp& localSdp, const std::function<void(int)>& onCallId)
+                                    const std::string& localIp, sip::Sdp& localSdp,
+                                    const std::function<void(int)>& onCallId)
 {
-    return SipHandler::instance().createCall(user, from, to, localSdp, onCallId);
+    return SipHandler::instance().createCall(user, from, to, localIp, localSdp, onCallId);
 }
 
 sip::Message SipBaseEventHandler::buildCallAnswer(int tid, int status)

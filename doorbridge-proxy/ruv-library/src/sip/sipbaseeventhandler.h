@@ -43,8 +43,8 @@ protected:
     static void removeAuthenticationInfo(const std::string& user);
     static int sendMessage(const std::string& user, const std::string& gateway, const std::string& body);
     static int answerMessage(int tid, int status);
-    static int createCall(const std::string& user, const std::string& from, const std::string& to, sip::Sdp& localSdp,
-                          const std::function<void(int)>& onCallId);
+    static int createCall(const std::string& user, const std::string& from, const std::string& to,
+                          const std::string& localIp, sip::Sdp& localSdp, const std::function<void(int)>& onCallId);
     static sip::Message buildCallAnswer(int tid, int status);
     static int sendCallAnswer(int tid, int status, sip::Message answer);
     static int refuseOffer(int tid, const OfferRefusal& refusal);

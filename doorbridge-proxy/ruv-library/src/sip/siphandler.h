@@ -52,10 +52,10 @@ public:
     /// A MESSAGE that no callback answers gets 200.
     int answerMessage(int tid, int status);
 
-    /// Sends an INVITE with our offer and returns the cid. `onCallId` gets the same result before any event of the call
-    /// is delivered; it may register rules, but must call no other operation.
-    int createCall(const std::string& user, const std::string& from, const std::string& to, sip::Sdp& localSdp,
-                   const std::function<void(int)>& onCallId);
+    /// Sends an INVITE with our offer, which names `localIp`, and returns the cid. `onCallId` gets the same result
+    /// before any event of the call is delivered; it may register rules, but must call no other operation.
+    int createCall(const std::string& user, const std::string& from, const std::string& to, const std::string& localIp,
+                   sip::Sdp& localSdp, const std::function<void(int)>& onCallId);
     /// Null unless that INVITE awaits its final answer.
     sip::Message buildCallAnswer(int tid, int status);
     /// Without a prepared answer a plain one is sent.

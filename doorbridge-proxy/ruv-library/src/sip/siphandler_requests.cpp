@@ -97,15 +97,15 @@ int SipHandler::answerMessage(int tid, int status)
     return m_context->answerRequest(tid, status);
 }
 
-int SipHandler::createCall(const std::string& user, const std::string& from, const std::string& to, sip::Sdp& localSdp,
-                           const std::function<void(int)>& onCallId)
+int SipHandler::createCall(const std::string& user, const std::string& from, const std::string& to,
+                           const std::string& localIp, sip::Sdp& localSdp, const std::function<void(int)>& onCallId)
 {
     sip::Message invite = m_context->buildRequest("INVITE", from, to);
     if (!invite) {
         TRACE(Warn) << "could not build call invite" << Trace::Value("to", to) << Trace::Value("from", from);
         return -1;
     }
-    const std::string offer = sdpOffer(user, getLocalIp());
+    const std::string offer = sdpOffer(user, localIp);
     TRACE(Debug) << "create call" << Trace::Value("invite->from", sip::written(osip_from_to_str, invite->from))
                  << Trace::Value("to", to) << Trace::Value("user", user) << Trace::Value("buf", offer);
     sip::addHeader(*invite, "Subject", "talk");

@@ -3,6 +3,7 @@
 #include "sdp_grammar.h"
 #include "sip/sdp.h"
 #include "support/text.h"
+#include "support/trace_capture.h"
 
 #include "sipagent/headers.h"
 #include "sipagent/message.h"
@@ -259,7 +260,14 @@ TEST(OfferAnswer, AnAnswerToThePanelsOfferIsPlayedAsItAgreesAndEndsTheCallIfItTa
          "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 103=H264 plays"},
         {"a format that the offer did not name alone", "m=audio 4000 RTP/AVP 9\r\na=rtpmap:9 G722/8000\r\n" + noVideo,
          ""},
-        {"video under a type that the offer did not name", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\n",
+        {"H.264 as the gateway writes it, under a type that the offer did not name",
+         "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\n",
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video 10.0.0.5:4002 96=H264 103=H264 plays"},
+        {"a dynamic type without rtpmap beside VP8",
+         "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96 97\r\n"
+         "a=rtpmap:97 VP8/90000\r\n",
+         "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
+        {"video at an IPv6 address", "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\nc=IN IP6 2001:db8::1\r\n",
          "audio 10.0.0.5:4000 0=PCMU sends plays, video none"},
         {"a number of the offer for another format", "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 G729/8000\r\n" + noVideo,
          ""},
@@ -299,6 +307,11 @@ TEST(OfferAnswer, AStreamIsTakenAtAUnicastIPv4AddressAlone)
         {"a unicast address with a group's time to live", described("IP4 10.0.0.1", "c=IN IP4 10.0.0.9/127\r\n", audio),
          ""},
         {"a group", described("IP4 10.0.0.1", "c=IN IP4 239.1.1.1\r\n", audio), ""},
+        {"the limited broadcast address", described("IP4 10.0.0.1", "c=IN IP4 255.255.255.255\r\n", audio), ""},
+        {"a reserved address", described("IP4 10.0.0.1", "c=IN IP4 240.0.0.1\r\n", audio), ""},
+        {"the origin's reserved address alone", described("IP4 250.1.2.3", "", audio), ""},
+        {"the last address below the groups", described("IP4 10.0.0.1", "c=IN IP4 223.255.255.254\r\n", audio),
+         "audio 223.255.255.254:4000 0=PCMU sends plays, video none"},
         {"a stream's own address over the session's",
          described("IP6 ::1", "c=IN IP6 ::1\r\n", audio + "c=IN IP4 10.0.0.9\r\n"),
          "audio 10.0.0.9:4000 0=PCMU sends plays, video none"},
@@ -317,44 +330,91 @@ TEST(OfferAnswer, AStreamIsTakenAtAUnicastIPv4AddressAlone)
     EXPECT_EQ(foreign.refusal()->warning, kIncompatibleMediaFormat);
 }
 
-// A later offer in the dialog keeps the session's streams, whatever the panel's first offer would be: the session is
-// the far end's offer that the panel answered, or the far end's answer to the panel's offer.
-TEST(OfferAnswer, ALaterOfferKeepsEveryStreamOfTheSessionInItsOrderAndItsDeclinedStreamsDeclined)
+// The call goes on talking, and the trace says why it shows nothing.
+TEST(OfferAnswer, AnAnswerWhosePictureIsAtAnAddressThatThePanelCannotUseTakesTheSoundAndSaysSo)
 {
-    const std::string audio = "m=audio 10500 RTP/AVP 0 8 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
-                              "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-11\r\n";
+    const test::TraceCapture trace;
+    const RemoteDescription taken = RemoteDescription::fromAnswer(
+        ours(), sip::parseSdp(kOfferHead + "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\nc=IN IP6 ::1\r\n"));
+    EXPECT_EQ(describe(taken.media()), "audio 10.0.0.5:4000 0=PCMU sends plays, video none");
+    EXPECT_EQ(trace.count("stream not taken: the panel cannot use its address, media = video, address = ::1"), 1);
+}
+
+// A later offer in the dialog keeps the session's streams, whatever the panel's first offer would be: the session is
+// the far end's offer that the panel answered, or the far end's answer to the panel's offer, and what came before.
+// RFC 3264: it may take up a declined stream again, and a payload type keeps its format in its stream for the whole
+// session.
+TEST(OfferAnswer, ALaterOfferKeepsTheSessionsStreamsAndNumbersAndOffersWhatThePanelTakes)
+{
+    const auto audioAs = [](int events) {
+        return fmt::format("m=audio 10500 RTP/AVP 0 8 {0}\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
+                           "a=rtpmap:{0} telephone-event/8000\r\na=fmtp:{0} 0-11\r\n",
+                           events);
+    };
+    const std::string audio = audioAs(101);
     const std::string video = videoAnswer(103);
     const struct {
         const char* shape;
         bool answersOurs; ///< the description answers the panel's offer
         std::string description;
-        std::string reoffer; ///< what follows the head
+        std::string reoffer;   ///< what follows the head
+        std::string earlier{}; ///< an offer of the far end's earlier in the session, if any
     } cases[] = {
         {"the gateway's", false, "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", audio + video},
+        {"the gateway's H.264 without rtpmap", false, "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\n",
+         audio + videoAnswer(96)},
         {"video first", false, "m=video 4002 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\nm=audio 4000 RTP/AVP 8\r\n",
-         video + audio},
+         videoAnswer(96) + audio},
         {"SRTP declined beside RTP and video", false,
          "m=audio 4000 RTP/SAVP 0 8\r\nm=audio 4002 RTP/AVP 0\r\nm=video 4004 RTP/AVP 103\r\n",
          "m=audio 0 RTP/SAVP 0\r\n" + audio + video},
         {"video declined, and a stream of another type", false,
          "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\nm=application 4006 udp wb\r\n",
-         audio + "m=video 0 RTP/AVP 103\r\nm=application 0 udp wb\r\n"},
+         audio + video + "m=application 0 udp wb\r\n"},
+        {"VP8 alone declined", false, "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\na=rtpmap:96 VP8/90000\r\n",
+         audio + video},
+        {"101 and 103 of other formats", false,
+         "m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:101 G7221/16000\r\nm=video 4002 RTP/AVP 103\r\n"
+         "a=rtpmap:103 VP8/90000\r\n",
+         audioAs(96) + videoAnswer(96)},
+        {"every dynamic type of the video taken", false,
+         "m=audio 4000 RTP/AVP 0\r\n" +
+             [] {
+                 std::string types, lines;
+                 for (int type = 96; type <= 127; ++type) {
+                     types += fmt::format(" {}", type);
+                     lines += fmt::format("a=rtpmap:{} VP8/90000\r\n", type);
+                 }
+                 return "m=video 4002 RTP/AVP" + types + "\r\n" + lines;
+             }(),
+         audio + "m=video 0 RTP/AVP 96\r\n"},
+        {"a second video stream of H.264", false,
+         "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\na=rtpmap:96 VP8/90000\r\n"
+         "m=video 4004 RTP/AVP 98\r\na=rtpmap:98 H264/90000\r\n",
+         audio + "m=video 0 RTP/AVP 96\r\n" + videoAnswer(98)},
         {"audio alone", false, "m=audio 4000 RTP/AVP 0\r\n", audio},
         {"a second audio stream", false, "m=audio 4000 RTP/AVP 0\r\nm=audio 4002 RTP/AVP 8\r\n",
          audio + "m=audio 0 RTP/AVP 8\r\n"},
         {"an answer to both", true, "m=audio 4000 RTP/AVP 8\r\nm=video 4002 RTP/AVP 103\r\n", audio + video},
         {"an answer that declines the picture", true, "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n",
-         audio + "m=video 0 RTP/AVP 103\r\n"},
+         audio + video},
         {"an answer that declines the sound, as of a camera", true,
          "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", "m=audio 0 RTP/AVP 0\r\n" + video},
+        {"an offer that no longer names what an earlier one gave 101 and 103", false,
+         "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 98\r\na=rtpmap:98 H264/90000\r\n",
+         audioAs(96) + videoAnswer(98),
+         "m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:101 G7221/16000\r\nm=video 4002 RTP/AVP 103 98\r\n"
+         "a=rtpmap:103 VP8/90000\r\na=rtpmap:98 H264/90000\r\n"},
     };
     const std::string head = "v=0\r\no=panel 0 0 IN IP4 10.0.0.2\r\ns=A conversation\r\nc=IN IP4 10.0.0.2\r\nt=0 0\r\n";
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shape);
         const sip::Sdp described = sip::parseSdp(kOfferHead + each.description);
-        const RemoteDescription session = each.answersOurs ? RemoteDescription::fromAnswer(ours(), described)
-                                                           : RemoteDescription::fromOffer(described);
+        RemoteDescription session = each.answersOurs ? RemoteDescription::fromAnswer(ours(), described)
+                                                     : RemoteDescription::fromOffer(described);
         ASSERT_FALSE(session.refusal());
+        if (!each.earlier.empty())
+            session.keepPayloadTypesOf(RemoteDescription::fromOffer(sip::parseSdp(kOfferHead + each.earlier)));
         const std::string reoffer = sdpOffer("panel", "10.0.0.2", &session);
         EXPECT_EQ(reoffer, head + each.reoffer);
         EXPECT_THAT(test::grammarFaults(reoffer), IsEmpty());
@@ -362,6 +422,53 @@ TEST(OfferAnswer, ALaterOfferKeepsEveryStreamOfTheSessionInItsOrderAndItsDecline
     EXPECT_EQ(sdpOffer("panel", "10.0.0.2", nullptr), sdpOffer("panel", "10.0.0.2"));
     const RemoteDescription none;
     EXPECT_EQ(sdpOffer("panel", "10.0.0.2", &none), sdpOffer("panel", "10.0.0.2"));
+}
+
+// The far end sends under the numbers of the panel's offer, whatever its answer names, and the panel under the
+// answer's.
+TEST(OfferAnswer, TheMediaOfAnAnswerToALaterOfferPlayUnderTheNumbersOfThatOffer)
+{
+    const RemoteDescription session = RemoteDescription::fromOffer(sip::parseSdp(
+        kOfferHead + "m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:101 G7221/16000\r\nm=video 4002 RTP/AVP 96\r\n"));
+    const sip::Sdp reoffer = sip::parseSdp(sdpOffer("panel", "10.0.0.2", &session));
+    ASSERT_TRUE(reoffer);
+    const RemoteDescription answer = RemoteDescription::fromAnswer(
+        reoffer, sip::parseSdp(kOfferHead + "m=audio 4000 RTP/AVP 97\r\na=rtpmap:97 PCMA/8000\r\n"
+                                            "m=video 4002 RTP/AVP 97\r\na=rtpmap:97 H264/90000\r\n"));
+    EXPECT_EQ(describe(answer.media()),
+              "audio 10.0.0.5:4000 97=PCMA 8=PCMA sends plays, video 10.0.0.5:4002 97=H264 103=H264 96=H264 plays");
+}
+
+// The gateway answers an offer of the panel's with its own description again, as it offered it: what the panel took of
+// that offer, it takes of that answer, and so offers it again, however often.
+TEST(OfferAnswer, AnAnswerThatRepeatsTheFarEndsOfferKeepsWhatTheCallTookOfIt)
+{
+    for (const std::string media : {
+             "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 96\r\n",
+             "m=audio 4000 RTP/AVP 0 8 101\r\na=rtpmap:101 telephone-event/8000\r\nm=video 4002 RTP/AVP 103\r\n"
+             "a=rtpmap:103 H264/90000\r\n",
+             "m=audio 4000 RTP/AVP 96\r\na=rtpmap:96 PCMU/8000\r\nm=video 4002 RTP/AVP 97 96\r\n"
+             "a=rtpmap:97 VP8/90000\r\na=rtpmap:96 H264/90000\r\n",
+             "m=video 4002 RTP/AVP 96 97\r\nm=audio 4000 RTP/AVP 8\r\n",
+             "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 98 103\r\na=rtpmap:98 H264/90000\r\n"
+             "a=rtpmap:103 VP8/90000\r\n",
+         }) {
+        SCOPED_TRACE(media);
+        const sip::Sdp described = sip::parseSdp(kOfferHead + media);
+        RemoteDescription session = RemoteDescription::fromOffer(described);
+        ASSERT_FALSE(session.refusal());
+        const std::string taken = describe(session.media());
+        const std::string firstReoffer = sdpOffer("panel", "10.0.0.2", &session);
+        for (int reinvite = 1; reinvite <= 2; ++reinvite) {
+            const std::string reoffer = sdpOffer("panel", "10.0.0.2", &session);
+            EXPECT_EQ(reoffer, firstReoffer);
+            RemoteDescription answer = RemoteDescription::fromAnswer(sip::parseSdp(reoffer), described);
+            ASSERT_FALSE(answer.refusal()) << answer.refusal()->reason;
+            EXPECT_EQ(describe(answer.media()), taken);
+            answer.keepPayloadTypesOf(session);
+            session = answer;
+        }
+    }
 }
 
 // An answer to a later offer is matched to that offer: one that takes up a stream that the offer keeps declined does
