@@ -131,12 +131,13 @@ std::string Media::sdp(Offering offering)
     const std::string direction = offering.direction.empty() ? "" : fmt::format("a={}\r\n", offering.direction);
     const std::string audio = fmt::format("m=audio {0} RTP/AVP {1}\r\n{2}a=rtpmap:{1} {3}/8000\r\n{4}", m_audioPort,
                                           audioType, ownAddress, encoding, direction);
-    const std::string video =
-        offering.audioAlone
-            ? ""
-            : fmt::format(
-                  "m=video {0} RTP/AVP {1}\r\na=rtpmap:{1} H264/90000\r\na=fmtp:{1} packetization-mode=1\r\n{2}",
-                  m_audioPort + 2, m_video.payloadType, direction);
+    const std::string mapping = offering.unmappedVideo ? ""
+                                                       : fmt::format("a=rtpmap:{0} H264/90000\r\na=fmtp:{0} "
+                                                                     "packetization-mode=1\r\n",
+                                                                     m_video.payloadType);
+    const std::string video = offering.audioAlone ? ""
+                                                  : fmt::format("m=video {} RTP/AVP {}\r\n{}{}", m_audioPort + 2,
+                                                                m_video.payloadType, mapping, direction);
     std::string rest = fmt::format("s=call\r\nc=IN IP4 {}\r\nt=0 0\r\n{}{}", kGatewayAddress,
                                    offering.videoFirst ? video : audio, offering.videoFirst ? audio : video);
     if (!m_lastSdp.empty() && rest != m_lastSdp)

@@ -27,6 +27,7 @@ struct Offering {
     bool g729Alone = false;       ///< the audio in G.729 alone, which the panel does not take
     bool videoFirst = false;      ///< the video stream before the audio stream
     bool audioAlone = false;      ///< no video stream
+    bool unmappedVideo = false;   ///< H.264 under its type without an rtpmap line, as the gateway writes it
 };
 
 /// At half the full scale.

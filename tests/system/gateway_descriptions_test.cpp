@@ -222,6 +222,37 @@ TEST_F(GatewayDescriptions,
     expectNextDoorCallRings();
 }
 
+// The gateway writes H.264 under a dynamic type without rtpmap, and its ACKs answer the panel's offers with that
+// description again: the call keeps its sound and its picture through every re-INVITE without an offer.
+TEST_F(GatewayDescriptions, ADoorCallWhoseAcksRepeatTheGatewaysDescriptionKeepsItsSoundAndPictureThroughReinvites)
+{
+    constexpr int kUnmappedH264 = 96;
+    gateway.setPayloadTypes({.video = kUnmappedH264});
+    connect();
+    const auto call = gateway.ringOffering("Entrance", {}, {.unmappedVideo = true});
+    panel.await(kDisplayState, Display::IncomingDoorCall);
+    call.awaitRinging();
+    accept(call);
+    panel.await(kVideoShown, 1);
+
+    for (int reinvite = 1; reinvite <= 2; ++reinvite) {
+        SCOPED_TRACE(reinvite);
+        const SipMessage offered = call.reinviteWithoutOffer(sdpOf(call.sdp({.unmappedVideo = true})));
+        EXPECT_EQ(offered.status, 200);
+        EXPECT_THAT(mediaLinesOf(offered.body),
+                    ElementsAre(StartsWith(fmt::format("audio {} RTP/AVP 0 8", kAudioPort)),
+                                fmt::format("video {} RTP/AVP {}", kVideoPort, kUnmappedH264)));
+        expectTalking(call, speaker(), kPcmu);
+        EXPECT_TRUE(panel.hardware.awaitMovingPicture());
+        EXPECT_EQ(call.progress().end, CallProgress::None);
+    }
+    EXPECT_EQ(panel.client.get(kVideoShown), "1");
+
+    hangUp();
+    call.awaitBye();
+    expectIdleAfter(call);
+}
+
 // The phone picks up with an answer that names nothing of the panel's offer, so nobody would hear anybody.
 TEST_F(GatewayDescriptions, ACallBackAnsweredInAFormatThatThePanelDidNotOfferEndsAsUnansweredAndTheNextDoorCallRings)
 {
