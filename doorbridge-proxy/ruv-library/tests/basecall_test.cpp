@@ -25,6 +25,16 @@ int audioPort(const sip::Sdp& sdp)
     return port ? std::atoi(port) : 0;
 }
 
+/// Another address of the panel's while it lives, as when it has learnt the one at which the gateway reaches it.
+class OtherLocalAddress : public SipBaseEventHandler {
+public:
+    explicit OtherLocalAddress(const std::string& address) : m_before(getLocalIp()) { setLocalIp(address); }
+    ~OtherLocalAddress() override { setLocalIp(m_before); }
+
+private:
+    const std::string m_before;
+};
+
 class CallWithSipp : public testing::Test {
 protected:
     ~CallWithSipp() override
@@ -310,6 +320,22 @@ TEST_F(CallWithSipp, KeepsOneOriginInEachDialogAndRaisesItsVersionWithEachChange
     dial({S::expect("INVITE", "o=panel 0 0 IN IP4"), S::reply(200, S::sdp(answer)), S::expect("ACK"),
           S::requestBack("INVITE", 2, S::sdp()), S::expect(100), S::expect(200, "o=panel 0 1 IN IP4.*s=conversation"),
           S::requestBack("ACK", 2), S::requestBack("BYE", 3), S::expect(200)});
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
+// Its offers and its answers alike name the address that the panel had as the dialog began.
+TEST_F(CallWithSipp, NamesOneAddressInEveryDescriptionOfADialog)
+{
+    const std::string address = "c=IN IP4 127.0.0.1[[:cntrl:]]";
+    const std::string answer = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 4002 RTP/AVP "
+                               "8\nm=video 0 RTP/AVP 103\n";
+    getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, address), S::request("ACK", 1, S::sdp(answer)),
+               S::request("INVITE", 2, S::sdp()), S::expect(100), S::expect(200, address), S::request("ACK", 2),
+               S::request("INVITE", 3), S::expect(100), S::expect(200, address), S::request("ACK", 3, S::sdp()),
+               S::request("BYE", 4), S::expect(200)});
+    const OtherLocalAddress moved("192.0.2.9");
+    call->answer(200);
     ASSERT_TRUE(reaches(IBaseCall::CLOSED));
     EXPECT_TRUE(sipp->succeeds());
 }
