@@ -263,16 +263,19 @@ std::string RemoteDescription::offeredStreams() const
     if (!m_sdp || m_refusal)
         return "";
     const auto& streams = m_description.streams;
-    std::optional<std::size_t> video = m_decision.video;
-    for (std::size_t index = 0; !video && index < streams.size(); ++index) {
-        if (sip::equalsIgnoringCase(streams[index].media, "video") &&
-            sip::equalsIgnoringCase(streams[index].transport, kTransport))
-            video = index;
-    }
+    const auto takenOrFirst = [&](std::optional<std::size_t> taken, std::string_view media) {
+        for (std::size_t index = 0; !taken && index < streams.size(); ++index) {
+            if (sip::equalsIgnoringCase(streams[index].media, media) &&
+                sip::equalsIgnoringCase(streams[index].transport, kTransport))
+                taken = index;
+        }
+        return taken;
+    };
+    const std::optional<std::size_t> audio = takenOrFirst(m_decision.audio, "audio");
+    const std::optional<std::size_t> video = takenOrFirst(m_decision.video, "video");
     std::string text;
     for (std::size_t index = 0; index < streams.size(); ++index) {
-        const std::string offered = index == m_decision.audio
-                                        ? streamOffer(MediaFormat::Kind::Audio, m_payloadTypes, index)
+        const std::string offered = index == audio   ? streamOffer(MediaFormat::Kind::Audio, m_payloadTypes, index)
                                     : index == video ? streamOffer(MediaFormat::Kind::Video, m_payloadTypes, index)
                                                      : std::string();
         text += offered.empty() ? declined(streams[index]).shortText : offered;

@@ -44,10 +44,10 @@ public:
     std::string answer(const std::string& localIp) const;
 
     /// Of a description that is not refused: its streams as a later offer of the panel's has them, in their order and
-    /// of their types. The audio stream that the call talks on, and the video stream that it shows or else the first
-    /// of RTP/AVP, are offered with every format of the table at the panel's ports, also where an answer declined them;
-    /// every other stream stays declined, with its first format. A payload type keeps the format that the session
-    /// gave it in its stream, so the panel's formats take the session's numbers for them, or free ones.
+    /// of their types. The audio stream that the call talks on and the video stream that it shows, or else the first
+    /// of each over RTP/AVP, are offered with every format of the table at the panel's ports, also where an answer
+    /// declined them; every other stream stays declined, with its first format. A payload type keeps the format that
+    /// the session gave it in its stream, so the panel's formats take the session's numbers for them, or free ones.
     std::string offeredStreams() const;
 
     /// The payload types of the session before this description go on with it.

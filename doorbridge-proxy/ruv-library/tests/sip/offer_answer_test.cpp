@@ -399,7 +399,7 @@ TEST(OfferAnswer, ALaterOfferKeepsTheSessionsStreamsAndNumbersAndOffersWhatThePa
         {"an answer that declines the picture", true, "m=audio 4000 RTP/AVP 0\r\nm=video 0 RTP/AVP 103\r\n",
          audio + video},
         {"an answer that declines the sound, as of a camera", true,
-         "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", "m=audio 0 RTP/AVP 0\r\n" + video},
+         "m=audio 0 RTP/AVP 0\r\nm=video 4002 RTP/AVP 103\r\n", audio + video},
         {"an offer that no longer names what an earlier one gave 101 and 103", false,
          "m=audio 4000 RTP/AVP 0\r\nm=video 4002 RTP/AVP 98\r\na=rtpmap:98 H264/90000\r\n",
          audioAs(96) + videoAnswer(98),
