@@ -316,11 +316,11 @@ void BaseCall::onReinvite(const sip::Event& event)
     const bool reoffered = !offer.isMade();
     const RemoteDescription session = remote();
     sip::setBody(*response, kSdpType, reoffered ? sdpOffer(m_user, m_localIp, &session) : offer.answer(m_localIp));
-    m_reoffered = reoffered;
     stampSdp(*response);
     keepSdp(m_localSdp, response.get());
     const bool changed = !reoffered && keepRemoteSdp(offer);
-    sendCallAnswer(event.tid, sip::kOk, std::move(response));
+    // A 2xx that cannot go, its re-INVITE cancelled meanwhile, has no ACK to wait for.
+    m_reoffered = sendCallAnswer(event.tid, sip::kOk, std::move(response)) == OSIP_SUCCESS && reoffered;
     if (changed)
         tellRemoteMedia(offer);
 }
