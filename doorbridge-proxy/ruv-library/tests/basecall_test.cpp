@@ -288,6 +288,26 @@ TEST_F(CallWithSipp, RefusesAnOfferThatCrossesItsOwnAndTakesTheAnswerInTheAck)
     EXPECT_TRUE(sipp->succeeds());
 }
 
+// RFC 3264: a dynamic number keeps its codec for the whole session, also after an offer that no longer names it.
+TEST_F(CallWithSipp, OffersNoCodecUnderANumberThatTheSessionGaveAnother)
+{
+    const std::string first = "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                              "m=audio 4000 RTP/AVP 0 8 101\na=rtpmap:101 G7221/16000\n"
+                              "m=video 4002 RTP/AVP 103\na=rtpmap:103 VP8/90000\n";
+    const std::string second = "v=0\no=door 1 2 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                               "m=audio 4000 RTP/AVP 0 8\nm=video 4002 RTP/AVP 98\na=rtpmap:98 VP8/90000\n";
+    const std::string answer = "v=0\no=door 1 3 IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                               "m=audio 4000 RTP/AVP 0\nm=video 0 RTP/AVP 96\n";
+    getCalled({S::request("INVITE", 1, S::sdp(first)), S::expect(100), S::expect(200), S::request("ACK", 1),
+               S::request("INVITE", 2, S::sdp(second)), S::expect(100), S::expect(200), S::request("ACK", 2),
+               S::request("INVITE", 3), S::expect(100),
+               S::expect(200, "m=audio 10500 RTP/AVP 0 8 96[[:cntrl:]].*m=video 11500 RTP/AVP 96[[:cntrl:]]"),
+               S::request("ACK", 3, S::sdp(answer)), S::request("BYE", 4), S::expect(200)});
+    call->answer(200);
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
 // RFC 3264: the panel's descriptions keep the dialog's first origin, the answer's or its own offer's, and count their
 // changes; a stream that the far end declines stays declined.
 TEST_F(CallWithSipp, KeepsOneOriginInEachDialogAndRaisesItsVersionWithEachChange)
