@@ -291,6 +291,33 @@ TEST_F(AgentWithFaults, SilenceEndsEverythingAndLeavesNothingBehind)
     EXPECT_TRUE(test::eventually([&] { return !agent->waitForEvent(0ms) && agent->load() == 0; }));
 }
 
+// A re-INVITE that crosses the ACK of our 2xx: the call still ends at the time-out, if that ACK never comes after the
+// re-INVITE is refused, or if it comes but the re-INVITE is never answered.
+TEST_F(AgentWithFaults, HangsUpAtTheTimeOutAfterAReinviteThatCrossedTheAck)
+{
+    for (const bool acknowledged : {false, true}) {
+        SCOPED_TRACE(acknowledged ? "the re-INVITE unanswered" : "the ACK lost");
+        // Long enough for the re-INVITE to come before it, on a loaded machine too.
+        shortenTimeout(1s);
+        send(request("INVITE", 1));
+        const Event invite = next(kCallInvite);
+        answer(invite, 200);
+        EXPECT_THAT(heard(), StartsWith("SIP/2.0 100"));
+        const std::string tag = toTagOf(heard());
+        send(request("INVITE", 1, tag, 2));
+        const Event reinvite = next(kCallReinvite);
+        if (acknowledged) {
+            send(request("ACK", 1, tag));
+            next(kCallAck);
+        } else {
+            answer(reinvite, 491);
+            send(request("ACK", 1, tag, 2));
+        }
+        ending(kCallClosed, invite.cid);
+        EXPECT_THAT(heardAll(), HasSubstr("BYE sip:door"));
+    }
+}
+
 TEST_F(AgentWithFaults, StopsAnsweringEndlesslyStaleNonces)
 {
     agent->setCredentials("panel", "secret");
