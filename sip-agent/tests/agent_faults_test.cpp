@@ -1,6 +1,7 @@
 #include "agent_fixture.h"
 #include "sipagent/composer.h"
 #include "sipagent/ids.h"
+#include "support/offers.h"
 #include "support/process.h"
 #include "support/trace_capture.h"
 
@@ -30,6 +31,18 @@ std::string request(std::string_view method, int call, std::string_view toTag = 
                        "Record-Route: <sip:127.0.0.1:5070;lr>\r\n"
                        "Content-Type: application/sdp\r\nContent-Length: {4}\r\n\r\n{5}",
                        method, call, toTag.empty() ? "" : fmt::format(";tag={}", toTag), cseq, kSdp.size(), kSdp);
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to)
+{
+    return text.replace(text.find(from), from.size(), to);
+}
+
+/// The request with another body, after the header lines that announce it.
+std::string withBody(std::string request, std::string_view announcement, std::string_view body)
+{
+    request.erase(request.find("Content-Type"));
+    return fmt::format("{}{}\r\nContent-Length: {}\r\n\r\n{}", request, announcement, body.size(), body);
 }
 
 /// The far end is a bare socket, which loses, repeats and garbles at will.
@@ -360,23 +373,20 @@ TEST_F(AgentWithFaults, AnswersEveryOtherRequest)
 
 TEST_F(AgentWithFaults, RefusesMalformedRequestsAndKeepsNothingOfThem)
 {
-    const auto changed = [](std::string text, std::string_view from, std::string_view to) {
-        return text.replace(text.find(from), from.size(), to);
-    };
     const std::string invite = request("INVITE", 1);
     const std::string length = fmt::format("Content-Length: {}", invite.size() - invite.find("v=0"));
     const std::tuple<std::string, int, const char*> cases[] = {
-        {changed(invite, length, "Content-Length: -999"), 400, ""},
-        {changed(invite, length, "l: 12a"), 400, ""},
-        {changed(invite, length, length + "1"), 400, ""},
-        {changed(invite, length, "Content-Length: 0\r\nl: 9999"), 400, ""},
-        {changed(request("OPTIONS", 1), "SIP/2.0\r\nVia", "SIP/7.0\r\nVia"), 505, ""},
-        {changed(invite, "From: \"TR|Gate\" <sip:door@127.0.0.1>;tag=a\r\n", ""), 400, ""},
-        {changed(invite, "To: <sip:panel@127.0.0.1>\r\n", ""), 400, ""},
-        {changed(invite, "Call-ID: 1@door\r\n", ""), 400, ""},
-        {changed(invite, "CSeq: 1 INVITE\r\n", ""), 400, ""},
-        {changed(invite, "CSeq: 1 INVITE", "CSeq: 1 BYE"), 400, ""},
-        {changed(invite, "Contact", "Require: path, x-no-such-extension\r\nRequire: 100rel,x-other\r\nContact"), 420,
+        {replaced(invite, length, "Content-Length: -999"), 400, ""},
+        {replaced(invite, length, "l: 12a"), 400, ""},
+        {replaced(invite, length, length + "1"), 400, ""},
+        {replaced(invite, length, "Content-Length: 0\r\nl: 9999"), 400, ""},
+        {replaced(request("OPTIONS", 1), "SIP/2.0\r\nVia", "SIP/7.0\r\nVia"), 505, ""},
+        {replaced(invite, "From: \"TR|Gate\" <sip:door@127.0.0.1>;tag=a\r\n", ""), 400, ""},
+        {replaced(invite, "To: <sip:panel@127.0.0.1>\r\n", ""), 400, ""},
+        {replaced(invite, "Call-ID: 1@door\r\n", ""), 400, ""},
+        {replaced(invite, "CSeq: 1 INVITE\r\n", ""), 400, ""},
+        {replaced(invite, "CSeq: 1 INVITE", "CSeq: 1 BYE"), 400, ""},
+        {replaced(invite, "Contact", "Require: path, x-no-such-extension\r\nRequire: 100rel,x-other\r\nContact"), 420,
          "Unsupported: x-no-such-extension, x-other\r\n"},
     };
     const test::TraceCapture trace(Trace::Warn);
@@ -392,9 +402,9 @@ TEST_F(AgentWithFaults, RefusesMalformedRequestsAndKeepsNothingOfThem)
         EXPECT_FALSE(agent->waitForEvent(0ms)) << text;
         EXPECT_EQ(agent->load(), 0u) << text;
     }
-    send(changed(invite, "Via: SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK1-1\r\n", ""));
-    send(changed(request("ACK", 1), "SIP/2.0\r\nVia", "SIP/3.0\r\nVia"));
-    send(changed(invite, "Contact", "Require: path\r\nContact"));
+    send(replaced(invite, "Via: SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK1-1\r\n", ""));
+    send(replaced(request("ACK", 1), "SIP/2.0\r\nVia", "SIP/3.0\r\nVia"));
+    send(replaced(invite, "Contact", "Require: path\r\nContact"));
     EXPECT_EQ(callIdOf(*next(kCallInvite).request), "1@door");
     EXPECT_THAT(heard(), StartsWith("SIP/2.0 100"));
     EXPECT_EQ(trace.count("malformed sip request refused"), std::size(cases) + 2);
@@ -460,21 +470,53 @@ TEST_F(AgentWithFaults, AnswersOnlyToTheSender)
     EXPECT_THAT(heard(), StartsWith("SIP/2.0 200"));
 }
 
-TEST_F(AgentWithFaults, DropsTruncatedOversizedAndMultipartDatagrams)
+TEST_F(AgentWithFaults, DropsTruncatedDatagrams)
 {
     const std::string message = request("MESSAGE", 1);
     for (std::size_t size = message.find("Content-Length"); size-- > 0;)
         agent->receive(message.substr(0, size), kPeer);
     agent->receive(message.substr(0, message.size() - 1), kPeer);
-    send(message + std::string(60000, 'x'));
-    send(message.substr(0, message.find("Content-Type")) + "c:  Multipart/mixed;boundary=b\r\n\r\n--b\r\n" +
-         "Content-Type: a/b\r\nContent-Type: a/b\r\n\r\n0501\r\n--b--\r\n");
 
     send(request("MESSAGE", 2));
     EXPECT_EQ(callIdOf(*next(kMessageNew).request), "2@door");
 }
 
-TEST_F(AgentWithFaults, RefusesListsOfThousandsOfElements)
+// oSIP would leak on the second type of the part, so such a body never reaches it, however its type is announced.
+TEST_F(AgentWithFaults, RefusesMultipartBodiesFromTheirHeadAndTakesTheWordAnywhereElse)
+{
+    const std::string parts = "--b\r\nContent-Type: a/b\r\nContent-Type: a/c\r\n\r\n0501\r\n--b--\r\n";
+    const std::tuple<std::string, const char*> refused[] = {
+        {withBody(request("INVITE", 1), "Content-Type: multipart/mixed;boundary=b", parts), "application/sdp"},
+        {withBody(request("INVITE", 2), "c:\r\n  MultiPart/mixed;boundary=b", parts), "application/sdp"},
+        {withBody(request("INVITE", 3), "Subject: call\rc: multipart/mixed;boundary=b", parts), "application/sdp"},
+        {withBody(request("MESSAGE", 4), "Content-Type: multipart/mixed;boundary=b", parts), "text/plain"},
+    };
+    for (const auto& [text, accepted] : refused) {
+        send(text);
+        const std::string answer = heard();
+        EXPECT_THAT(answer, StartsWith("SIP/2.0 415")) << text;
+        EXPECT_THAT(answer, HasSubstr(fmt::format("\r\nAccept: {}\r\n", accepted))) << text;
+        EXPECT_EQ(agent->load(), 0u) << text;
+    }
+
+    const std::string invite = request("INVITE", 5);
+    const std::string offer = invite.substr(invite.find("v=0"));
+    const std::string taken[] = {
+        withBody(invite, "Accept: multipart/mixed, application/sdp\r\nContent-Type: application/sdp", offer),
+        withBody(request("INVITE", 6), "Subject: multipart\r\nContent-Type: application/sdp", offer),
+        replaced(request("INVITE", 7), "\"TR|Gate\" <sip:door", "multipart <sip:multipart"),
+        replaced(request("INVITE", 8), "INVITE sip:panel", "INVITE sip:multipart"),
+    };
+    for (const std::string& text : taken) {
+        send(text);
+        EXPECT_TRUE(sdpOf(*next(kCallInvite).request)) << text;
+        EXPECT_THAT(heard(), StartsWith("SIP/2.0 100")) << text;
+    }
+    send(withBody(request("MESSAGE", 9), "Content-Type: text/plain;x=multipart", "0501"));
+    EXPECT_EQ(next(kMessageNew).requestBody(), "0501");
+}
+
+TEST_F(AgentWithFaults, AnswersMessagesTooLargeToReadFromTheirHeadAndReadsOffersOfARealSize)
 {
     const auto crowded = [](std::string text, std::string_view after, std::string_view element) {
         const std::size_t position = text.find(after) + after.size();
@@ -483,12 +525,36 @@ TEST_F(AgentWithFaults, RefusesListsOfThousandsOfElements)
         return text;
     };
     const std::string invite = request("INVITE", 1);
-    for (const char* element : {";a", "\r\nAllow:a", "\ra:"})
-        agent->receive(crowded(invite, ";tag=a", element), kPeer);
-    agent->receive(crowded(invite, ";lr>", ",<a:b>"), kPeer);
-    EXPECT_EQ(agent->load(), 0u);
-
     const std::string offer = invite.substr(invite.find("v=0"));
+    const std::string real = offer + test::browserAttributes(50, 240, "127.0.0.1");
+    const auto offering = [&](int call, const std::string& sdp) {
+        return withBody(request("INVITE", call), "Content-Type: application/sdp", sdp);
+    };
+    const std::string tooLarge[] = {
+        crowded(invite, "Contact: <sip:door@127.0.0.1:5070>", "\r\nAllow:a"),
+        crowded(invite, ";lr>", ",<a:b>"),
+        offering(2, crowded(offer, "RTP/AVP", " 0")),
+        offering(3, crowded(offer, "PCMU/8000\r\n", "a=x\r\n")),
+        offering(4, real + test::browserAttributes(60, 0, "127.0.0.1")),
+    };
+    for (const std::string& text : tooLarge) {
+        send(text);
+        const std::string answer = heard();
+        EXPECT_THAT(answer, StartsWith("SIP/2.0 513 Message Too Large\r\n")) << text.size();
+        EXPECT_THAT(answer, HasSubstr("Call-ID: ")) << text.size();
+        EXPECT_EQ(agent->load(), 0u) << text.size();
+    }
+
+    // Headers that identify a request yet are too large to read leave nothing to answer with.
+    for (const char* element : {";a", "\ra:"})
+        send(crowded(invite, ";tag=a", element));
+    send(request("OPTIONS", 5));
+    EXPECT_THAT(heard(), StartsWith("SIP/2.0 200"));
+
+    send(offering(6, real));
+    const Sdp read = sdpOf(*next(kCallInvite).request);
+    ASSERT_TRUE(read);
+    EXPECT_THAT(toText(*read), HasSubstr(real.substr(real.rfind("a=ssrc:"))));
     EXPECT_TRUE(parseSdp(offer));
     EXPECT_FALSE(parseSdp(crowded(offer, "RTP/AVP", " 0")));
 }

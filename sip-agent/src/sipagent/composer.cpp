@@ -126,6 +126,9 @@ Message Composer::refusal(const osip_message& request, const Refusal& refusal) c
         setTag(*message->to, randomToken());
     if (!refusal.unsupported.empty())
         addHeader(*message, "Unsupported", refusal.unsupported);
+    // The only bodies that the panel reads: the offers of calls, and the text of messages.
+    if (refusal.status == kUnsupportedMediaType)
+        addHeader(*message, "Accept", view(request.sip_method) == "MESSAGE" ? "text/plain" : "application/sdp");
     return message;
 }
 

@@ -10,8 +10,11 @@ namespace sip {
 
 namespace {
 
-/// An INVITE with its offer has about a hundred.
-constexpr int kMaxSeparators = 512;
+/// An INVITE with an offer of 300 lines has about 350. As many lines as this would fill the largest message that we
+/// read with lines of 16 bytes, shorter than any real ones; oSIP reads so many elements in about two milliseconds.
+constexpr std::size_t kMaxElements = 1024;
+/// Beyond this only the head of a message is read, to refuse it: a real offer of any size comes in far less.
+constexpr std::size_t kMaxMessageBytes = 16384;
 
 /// oSIP takes a message that is cut off between two headers for a whole one.
 bool hasEndOfHeaders(std::string_view bytes)
@@ -19,16 +22,28 @@ bool hasEndOfHeaders(std::string_view bytes)
     return bytes.find("\n\r\n") != bytes.npos || bytes.find("\n\n") != bytes.npos;
 }
 
-/// oSIP leaks memory on the headers of a malformed body part, which any host could repeat until none is left.
-bool announcesMultipart(std::string_view bytes)
+/// Calls `each` with every line of the text, without its end, as oSIP reads them: a CR LF ends a line, and so does a
+/// lone CR or LF. Stops at the first line for which it returns true, and says whether there was one.
+template <class Each>
+bool anyLine(std::string_view text, Each each)
 {
-    constexpr std::string_view kType = "multipart";
-    for (std::size_t colon = bytes.find(':'); colon != bytes.npos; colon = bytes.find(':', colon + 1)) {
-        const std::size_t value = bytes.find_first_not_of(" \t\r\n", colon + 1);
-        if (value != bytes.npos && equalsIgnoringCase(bytes.substr(value, kType.size()), kType))
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        if (each(text.substr(start, end - start)))
             return true;
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
     }
     return false;
+}
+
+/// Each line is an element, and so is each part beyond the first of those into which `dividers` counts it divided.
+template <class Dividers>
+bool exceedsElements(std::string_view text, Dividers dividers)
+{
+    std::size_t count = 0;
+    return anyLine(text, [&](std::string_view line) {
+        return (count += 1 + static_cast<std::size_t>(dividers(line))) > kMaxElements;
+    });
 }
 
 /// The option tags that a request may require of us: those that our REGISTER names as supported.
@@ -69,6 +84,26 @@ bool isNamed(std::string_view line, std::string_view name, std::string_view comp
     return line.find(':') != line.npos && (equalsIgnoringCase(found, name) || equalsIgnoringCase(found, compactName));
 }
 
+/// oSIP leaks memory on the headers of a malformed body part, which any host could repeat until none is left. It takes
+/// the type of the body from a Content-Type at the start of any line of the head, whose value may begin on the next.
+bool announcesMultipart(std::string_view head)
+{
+    constexpr std::string_view kType = "multipart";
+    return anyLine(head, [&](std::string_view line) {
+        if (!isNamed(line, "Content-Type", "c"))
+            return false;
+        const std::size_t value = static_cast<std::size_t>(line.data() - head.data()) + line.find(':') + 1;
+        return equalsIgnoringCase(trimmed(head.substr(value)).substr(0, kType.size()), kType);
+    });
+}
+
+/// The headers from which a response is built.
+bool identifiesRequest(std::string_view line)
+{
+    return isNamed(line, "Via", "v") || isNamed(line, "From", "f") || isNamed(line, "To", "t") ||
+           isNamed(line, "Call-ID", "i") || isNamed(line, "CSeq", "CSeq");
+}
+
 /// oSIP reads a Content-Length that is no number as none, and refuses a message whose body falls short of it.
 std::optional<std::string> contentLengthFault(std::string_view bytes)
 {
@@ -94,15 +129,29 @@ Message parseMessage(std::string_view bytes)
     return osip_message_parse(parsed, bytes.data(), bytes.size()) == OSIP_SUCCESS ? std::move(message) : nullptr;
 }
 
-/// Enough of a request to refuse it: its headers without those of the body.
-Message parseHead(std::string_view bytes)
+/// Enough of a request to refuse it: its first line, and its headers without those of the body or else only those that
+/// identify it. Null if even they hold too many elements.
+Message parseHead(std::string_view bytes, bool onlyIdentifying)
 {
     std::string head;
     for (const std::string_view line : headerLines(bytes.substr(0, bodyStart(bytes)))) {
-        if (!isNamed(line, "Content-Length", "l") && !isNamed(line, "Content-Type", "c"))
+        const bool isOfBody = isNamed(line, "Content-Length", "l") || isNamed(line, "Content-Type", "c");
+        if (head.empty() || trimmed(line).empty() || (onlyIdentifying ? identifiesRequest(line) : !isOfBody))
             head += line;
     }
-    return parseMessage(head);
+    return hasTooManyElements(head) ? nullptr : parseMessage(head);
+}
+
+/// Why a request is refused before oSIP reads all of it.
+std::optional<Refusal> refusalOfBytes(std::string_view bytes)
+{
+    if (bytes.size() > kMaxMessageBytes || hasTooManyElements(bytes))
+        return Refusal{kMessageTooLarge, "it is larger than any message that we read", {}};
+    if (announcesMultipart(bytes.substr(0, bodyStart(bytes))))
+        return Refusal{kUnsupportedMediaType, "its body is multipart", {}};
+    if (std::optional<std::string> fault = contentLengthFault(bytes))
+        return Refusal{kBadRequest, std::move(*fault), {}};
+    return std::nullopt;
 }
 
 bool isComplete(const osip_message& message)
@@ -142,10 +191,14 @@ std::optional<Refusal> refusalOf(const osip_message& request)
     if (!isComplete(request))
         return Refusal{kBadRequest, "a header that identifies it is missing or malformed", {}};
     // Neither can be refused for what it requires.
-    if (const std::string_view method = request.sip_method; method == "ACK" || method == "CANCEL")
+    const std::string_view method = request.sip_method;
+    if (method == "ACK" || method == "CANCEL")
         return std::nullopt;
     if (std::string unsupported = unsupportedExtensions(request); !unsupported.empty())
         return Refusal{kBadExtension, "it requires an extension that we lack", std::move(unsupported)};
+    const auto offer = method == "INVITE" && isSdp(request.content_type) ? bodyOf(request) : std::nullopt;
+    if (offer && hasTooManyElementsOfDescription(*offer))
+        return Refusal{kMessageTooLarge, "its offer is larger than any that we read", {}};
     return std::nullopt;
 }
 
@@ -163,15 +216,16 @@ void markSource(osip_message& request, const Endpoint& source)
 
 Received readDatagram(std::string_view bytes, const Endpoint& source)
 {
-    if (!hasEndOfHeaders(bytes) || announcesMultipart(bytes) || hasTooManyElements(bytes, ",;&\r\n"))
+    if (!hasEndOfHeaders(bytes))
         return {};
-    const std::optional<std::string> lengthFault = contentLengthFault(bytes);
-    Message message = lengthFault ? parseHead(bytes) : parseMessage(bytes);
+    std::optional<Refusal> refusal = refusalOfBytes(bytes);
+    Message message = refusal ? parseHead(bytes, refusal->status == kMessageTooLarge) : parseMessage(bytes);
     if (!message || !message->sip_method)
-        return {.message = message && !lengthFault && isComplete(*message) ? std::move(message) : nullptr};
+        return {.message = message && !refusal && isComplete(*message) ? std::move(message) : nullptr};
 
     markSource(*message, source);
-    std::optional<Refusal> refusal = lengthFault ? Refusal{kBadRequest, *lengthFault, {}} : refusalOf(*message);
+    if (!refusal)
+        refusal = refusalOf(*message);
     if (refusal)
         return {.refused = std::move(message), .refusal = std::move(refusal)};
     return {.message = std::move(message)};
@@ -182,9 +236,17 @@ Message parseDatagram(std::string_view bytes, const Endpoint& source)
     return readDatagram(bytes, source).message;
 }
 
-bool hasTooManyElements(std::string_view text, std::string_view separators)
+bool hasTooManyElements(std::string_view message)
 {
-    return std::ranges::count_if(text, [&](char c) { return separators.find(c) != separators.npos; }) > kMaxSeparators;
+    return exceedsElements(message, [](std::string_view line) {
+        return std::ranges::count_if(line, [](char c) { return c == ',' || c == ';' || c == '&'; });
+    });
+}
+
+bool hasTooManyElementsOfDescription(std::string_view description)
+{
+    return exceedsElements(
+        description, [](std::string_view line) { return line.starts_with("a=") ? 0 : std::ranges::count(line, ' '); });
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)

@@ -13,7 +13,7 @@ namespace sip {
 
 /// Why a request that could be read is refused before anything else sees it.
 struct Refusal {
-    int status;              ///< 400, 420 or 505
+    int status;              ///< 400, 415, 420, 505 or 513
     std::string fault;       ///< for the log
     std::string unsupported; ///< of a 420: the extensions that it requires and we lack
 };
@@ -32,9 +32,13 @@ Received readDatagram(std::string_view bytes, const Endpoint& source);
 /// Only the good message.
 Message parseDatagram(std::string_view bytes, const Endpoint& source);
 
-/// oSIP builds its lists in quadratic time: one datagram of thousands of tiny elements would hold up the agent for a
-/// quarter of a second, and keep more than a megabyte.
-bool hasTooManyElements(std::string_view text, std::string_view separators);
+/// oSIP builds its lists in quadratic time, and walks them so: one datagram of thousands of tiny elements would hold up
+/// the agent for a quarter of a second, and keep more than a megabyte. The elements of a message are its lines and what
+/// its commas, semicolons and ampersands divide; a CR LF ends one line, and so does a lone CR or LF.
+bool hasTooManyElements(std::string_view message);
+/// The elements of a session description are its lines and what its blanks divide outside attribute lines, whose
+/// values oSIP keeps whole.
+bool hasTooManyElementsOfDescription(std::string_view description);
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -26,7 +26,7 @@ bool isSdp(const osip_content_type_t* type)
 Sdp parseSdp(const std::string& text)
 {
     sdp_message_t* parsed = nullptr;
-    if (hasTooManyElements(text, " \r\n") || sdp_message_init(&parsed) != OSIP_SUCCESS)
+    if (hasTooManyElementsOfDescription(text) || sdp_message_init(&parsed) != OSIP_SUCCESS)
         return nullptr;
     Sdp sdp(parsed, sdp_message_free);
 

@@ -37,6 +37,7 @@ enum Status : int {
     kRequestPending = 491,
     kServerInternalError = 500,
     kVersionNotSupported = 505,
+    kMessageTooLarge = 513,
     kBusyEverywhere = 600,
     kDecline = 603,
     kLastStatus = 699,

@@ -12,7 +12,8 @@ namespace sip {
 
 namespace {
 
-constexpr std::size_t kMaxDatagramBytes = 16384;
+/// All that UDP carries, so that even a message too large to read can be answered.
+constexpr std::size_t kMaxDatagramBytes = 65536;
 
 /// Reserved for documentation, so only a default route leads there. Nothing is sent to it.
 constexpr const char* kFarAddress = "203.0.113.1";

@@ -31,7 +31,7 @@ std::string localIpTowards(const std::string& peer);
 kelo::UniqueFd openUdpPort(int port);
 int localPort(int socket);
 
-/// Nothing if no datagram waits. One that is too long to be a SIP message comes back empty.
+/// Nothing if no datagram waits. One that is cut short comes back empty.
 std::optional<Datagram> receiveDatagram(int socket);
 /// A failure counts as a lost datagram: the network may be back for the retransmission.
 void sendDatagram(int socket, std::string_view bytes, const Endpoint& destination);
