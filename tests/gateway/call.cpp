@@ -33,8 +33,11 @@ void Dialog::place(const Addressing& addressing, OfferShape shape, const std::op
     m_offerShape = shape;
     Content content = contact(shape == OfferShape::InInvite, offering);
     if (offer) {
-        content.type = offer->type;
-        content.body = offer->body;
+        content.headers += offer->headers;
+        if (!offer->type.empty() || !offer->body.empty()) {
+            content.type = offer->type;
+            content.body = offer->body;
+        }
     }
     const std::string text = requestText("INVITE", m_addressing, ++m_sequence, content);
     m_progress.invite = SipMessage::parse(text).value();

@@ -78,8 +78,8 @@ public:
     Dialog(SipEndpoint& sip, std::unique_ptr<Media> media, std::optional<Clip> clip,
            std::unique_ptr<Media> forked = {});
 
-    /// `offer` replaces the INVITE's body and its type, whatever `shape` says of them; otherwise an offer in the INVITE
-    /// describes the media as `offering` has it.
+    /// `offer` replaces the INVITE's body and its type, whatever `shape` says of them, unless it has neither; otherwise
+    /// an offer in the INVITE describes the media as `offering` has it. Its header lines are added either way.
     void place(const Addressing& addressing, OfferShape shape = OfferShape::InInvite,
                const std::optional<Content>& offer = {}, Offering offering = {});
     void take(const SipMessage& invite, Pickup pickup, AnswerShape shape);

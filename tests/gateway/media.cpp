@@ -129,8 +129,8 @@ std::string Media::sdp(Offering offering)
     const char* encoding = offering.g729Alone ? "G729" : m_audio.payloadType == kPcma ? "PCMA" : "PCMU";
     const std::string ownAddress = m_audioAddress == kGatewayAddress ? "" : "c=IN IP4 " + m_audioAddress + "\r\n";
     const std::string direction = offering.direction.empty() ? "" : fmt::format("a={}\r\n", offering.direction);
-    const std::string audio = fmt::format("m=audio {0} RTP/AVP {1}\r\n{2}a=rtpmap:{1} {3}/8000\r\n{4}", m_audioPort,
-                                          audioType, ownAddress, encoding, direction);
+    const std::string audio = fmt::format("m=audio {0} RTP/AVP {1}\r\n{2}a=rtpmap:{1} {3}/8000\r\n{4}{5}", m_audioPort,
+                                          audioType, ownAddress, encoding, direction, offering.audioAttributes);
     const std::string mapping = offering.unmappedVideo ? ""
                                                        : fmt::format("a=rtpmap:{0} H264/90000\r\na=fmtp:{0} "
                                                                      "packetization-mode=1\r\n",

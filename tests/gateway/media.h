@@ -23,11 +23,12 @@ struct PayloadTypes {
 
 /// How a description of the gateway's differs from its plain one. `media.sdp({.direction = "sendonly"})`
 struct Offering {
-    std::string_view direction{}; ///< an attribute of every stream, such as "sendonly"; none if empty
-    bool g729Alone = false;       ///< the audio in G.729 alone, which the panel does not take
-    bool videoFirst = false;      ///< the video stream before the audio stream
-    bool audioAlone = false;      ///< no video stream
-    bool unmappedVideo = false;   ///< H.264 under its type without an rtpmap line, as the gateway writes it
+    std::string_view direction{};       ///< an attribute of every stream, such as "sendonly"; none if empty
+    bool g729Alone = false;             ///< the audio in G.729 alone, which the panel does not take
+    bool videoFirst = false;            ///< the video stream before the audio stream
+    bool audioAlone = false;            ///< no video stream
+    bool unmappedVideo = false;         ///< H.264 under its type without an rtpmap line, as the gateway writes it
+    std::string_view audioAttributes{}; ///< further lines of the audio stream, such as a browser's ICE candidates
 };
 
 /// At half the full scale.

@@ -322,7 +322,7 @@ void SimulatedGateway::sendDatagram(const std::string& bytes)
 Call SimulatedGateway::place(const std::string& display, std::optional<Clip> clip, const Content& offer,
                              Offering offering)
 {
-    const bool given = !offer.type.empty() || !offer.body.empty();
+    const bool given = !offer.headers.empty() || !offer.type.empty() || !offer.body.empty();
     return m_loop.locked([&] {
         Dialog& dialog = addDialog(clip);
         dialog.place(addressPanel(m_building.user, "gateway", display), m_offerShape,

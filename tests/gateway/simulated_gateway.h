@@ -52,8 +52,9 @@ public:
 
     /// A door call from the bell button of that name, with the camera of the door station of that name.
     Call ring(const std::string& button);
-    /// The same, with `offer` as the body of the INVITE and its type; with `{}` as the offer shape has it, and an offer
-    /// of the gateway's media then as `offering` describes them.
+    /// The same, with `offer` as the body of the INVITE and its type; without either as the offer shape has it, and an
+    /// offer of the gateway's media then as `offering` describes them. The header lines of `offer` are added either
+    /// way.
     Call ringOffering(const std::string& button, const Content& offer, Offering offering = {});
     /// A call from the home station of that name, which may be another panel.
     Call ringFromInside(const std::string& station);

@@ -125,6 +125,17 @@ std::optional<MediaPeers> MediaPeers::parse(const std::string& text)
     return peers;
 }
 
+Content offerBesideIsup(const std::string& sdp)
+{
+    using namespace std::string_literals;
+    const std::string isup = "\x01\x00\x49\x00\x00\x03\x02\x00\x07\x04\x10\x00\x33\x63\x21\x43\x00"s;
+    return {.type = "multipart/mixed;boundary=isup",
+            .body = fmt::format("--isup\r\nContent-Type: application/sdp\r\n\r\n{}\r\n--isup\r\n"
+                                "Content-Type: application/ISUP;version=itu-t92+\r\n"
+                                "Content-Disposition: signal;handling=optional\r\n\r\n{}\r\n--isup--\r\n",
+                                sdp, isup)};
+}
+
 std::string uniqueToken()
 {
     return toHex(randomBytes(8));

@@ -60,6 +60,9 @@ struct Content {
     std::string body{};
 };
 
+/// The description in a body of two parts, beside an ISUP message, as a gateway to the telephone network offers.
+Content offerBesideIsup(const std::string& sdp);
+
 /// For tags, branches and call ids.
 std::string uniqueToken();
 

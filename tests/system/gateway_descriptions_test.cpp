@@ -3,6 +3,7 @@
 #include "system/gateway_call.h"
 
 #include "settings.h"
+#include "support/offers.h"
 #include "utility.h"
 
 #include <fmt/format.h>
@@ -159,6 +160,8 @@ TEST_F(GatewayDescriptions, RefusedReinvitesChangeNothingAndOneWithoutAnOfferHea
     } refusals[] = {
         {"G.729 alone", sdpOf(call.sdp({.g729Alone = true})), 488, "\r\nWarning: 305 "},
         {"a text", {.type = "text/plain", .body = "hold"}, 415, "\r\nAccept: application/sdp\r\n"},
+        {"an offer beside ISUP", offerBesideIsup(call.sdp({.direction = "sendonly"})), 415,
+         "\r\nAccept: application/sdp\r\n"},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
@@ -182,6 +185,34 @@ TEST_F(GatewayDescriptions, RefusedReinvitesChangeNothingAndOneWithoutAnOfferHea
     hangUp();
     call.awaitBye();
     expectIdleAfter(call);
+}
+
+// As a gateway that bridges a browser offers, with its ICE candidates and ssrc lines, and as one that would take the
+// answer in a body of several parts.
+TEST_F(GatewayDescriptions, OffersOfARealSizeAndOneThatAcceptsMultipartBodiesAreTalkedThrough)
+{
+    const std::string lines90 = browserAttributes(60, 20, kGatewayAddress);
+    const std::string lines300 = browserAttributes(50, 240, kGatewayAddress);
+    const struct {
+        const char* what;
+        Content headers;
+        std::string_view attributes;
+    } offers[] = {
+        {"5 KB in 90 lines", {}, lines90},
+        {"12 KB in 300 lines", {}, lines300},
+        {"an Accept of multipart bodies", {.headers = "Accept: multipart/mixed, application/sdp\r\n"}, {}},
+    };
+    connect();
+    for (const auto& offer : offers) {
+        SCOPED_TRACE(offer.what);
+        const auto call = gateway.ringOffering("Entrance", offer.headers, {.audioAttributes = offer.attributes});
+        panel.await(kDisplayState, Display::IncomingDoorCall);
+        accept(call);
+        expectTalking(call, speaker(), kPcmu);
+        hangUp();
+        call.awaitBye();
+        expectIdleAfter(call);
+    }
 }
 
 // A re-INVITE without an offer hears the call's own streams offered again, in their order; an ACK whose answer does not

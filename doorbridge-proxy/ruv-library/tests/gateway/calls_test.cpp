@@ -1,4 +1,6 @@
 #include "gateway_client.h"
+#include "support/offers.h"
+#include "support/text.h"
 
 #include <fmt/format.h>
 
@@ -92,7 +94,8 @@ SipMessage responseOf(SimulatedGateway& gateway, const Call& far, int status)
 }
 
 // RFC 3264: what the panel cannot take is refused before anything rings, with a status that says why; only an INVITE
-// without a body leaves the offer to the panel. A host that no list names is refused whatever it offers.
+// without a body leaves the offer to the panel. So is what is too large to read. A host that no list names is refused
+// whatever it offers.
 TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
 {
     const std::string elsewhere =
@@ -113,6 +116,12 @@ TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
         {"sound at a group address alone", offerOf("m=audio 4000 RTP/AVP 0\r\nc=IN IP4 233.252.0.1/127\r\n"), 488,
          elsewhere},
         {"a text", {.type = "text/plain", .body = "m=audio 4000 RTP/AVP 0\r\n"}, 415, "Accept: application/sdp"},
+        {"an offer beside ISUP", offerBesideIsup(offerOf("m=audio 4000 RTP/AVP 0\r\n").body), 415,
+         "Accept: application/sdp"},
+        {"an offer of thousands of lines", offerOf("m=audio 4000 RTP/AVP 0\r\n" + repeated("a=x\r\n", 2000)), 513,
+         "Message Too Large"},
+        {"an INVITE beyond 16 KB", offerOf("m=audio 4000 RTP/AVP 0\r\n" + browserAttributes(220, 0, kGatewayAddress)),
+         513, "Message Too Large"},
         {"a description that cannot be read",
          {.type = "application/sdp", .body = "no description"},
          400,
