@@ -490,6 +490,10 @@ TEST_F(AgentWithFaults, RefusesMultipartBodiesFromTheirHeadAndTakesTheWordAnywhe
         {withBody(request("INVITE", 2), "c:\r\n  MultiPart/mixed;boundary=b", parts), "application/sdp"},
         {withBody(request("INVITE", 3), "Subject: call\rc: multipart/mixed;boundary=b", parts), "application/sdp"},
         {withBody(request("MESSAGE", 4), "Content-Type: multipart/mixed;boundary=b", parts), "text/plain"},
+        // oSIP reads lines that end in a lone CR, folds before the colon, and skips the line ends before a message.
+        {withBody(request("INVITE", 10), "Content-Type\r\n : multipart/mixed;boundary=b", parts), "application/sdp"},
+        {"\r\n\r\n" + withBody(request("INVITE", 11), "Content-Type: multipart/mixed;boundary=b", parts),
+         "application/sdp"},
     };
     for (const auto& [text, accepted] : refused) {
         send(text);
@@ -506,6 +510,7 @@ TEST_F(AgentWithFaults, RefusesMultipartBodiesFromTheirHeadAndTakesTheWordAnywhe
         withBody(request("INVITE", 6), "Subject: multipart\r\nContent-Type: application/sdp", offer),
         replaced(request("INVITE", 7), "\"TR|Gate\" <sip:door", "multipart <sip:multipart"),
         replaced(request("INVITE", 8), "INVITE sip:panel", "INVITE sip:multipart"),
+        withBody(request("INVITE", 12), "Subject: call\r\n c: multipart/mixed\r\nContent-Type: application/sdp", offer),
     };
     for (const std::string& text : taken) {
         send(text);

@@ -84,17 +84,31 @@ bool isNamed(std::string_view line, std::string_view name, std::string_view comp
     return line.find(':') != line.npos && (equalsIgnoringCase(found, name) || equalsIgnoringCase(found, compactName));
 }
 
-/// oSIP leaks memory on the headers of a malformed body part, which any host could repeat until none is left. It takes
-/// the type of the body from a Content-Type at the start of any line of the head, whose value may begin on the next.
-bool announcesMultipart(std::string_view head)
+constexpr std::string_view kMultipart = "multipart";
+
+/// Where the word begins, in any case, from `from` on; npos if nowhere.
+std::size_t findMultipart(std::string_view text, std::size_t from)
 {
-    constexpr std::string_view kType = "multipart";
-    return anyLine(head, [&](std::string_view line) {
-        if (!isNamed(line, "Content-Type", "c"))
-            return false;
-        const std::size_t value = static_cast<std::size_t>(line.data() - head.data()) + line.find(':') + 1;
-        return equalsIgnoringCase(trimmed(head.substr(value)).substr(0, kType.size()), kType);
-    });
+    const auto sameLetter = [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; };
+    const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
+                                   kMultipart.begin(), kMultipart.end(), sameLetter);
+    return found == text.end() ? text.npos : static_cast<std::size_t>(found - text.begin());
+}
+
+/// oSIP leaks memory on the headers of a malformed body part, which any host could repeat until none is left. With
+/// every "multipart" made "_ultipart", a message reads as oSIP reads it, its lines, folds and all, and never reaches
+/// that parser; its type then tells whether its body is multipart.
+std::string disarmed(std::string_view bytes)
+{
+    std::string text(bytes);
+    for (std::size_t at = findMultipart(text, 0); at != text.npos; at = findMultipart(text, at + 1))
+        text[at] = '_';
+    return text;
+}
+
+bool isDisarmedMultipart(const osip_message& message)
+{
+    return message.content_type && equalsIgnoringCase(view(message.content_type->type), "_ultipart");
 }
 
 /// The headers from which a response is built.
@@ -130,7 +144,7 @@ Message parseMessage(std::string_view bytes)
 }
 
 /// Enough of a request to refuse it: its first line, and its headers without those of the body or else only those that
-/// identify it. Null if even they hold too many elements.
+/// identify it. Null if even they hold too many elements, or too many bytes.
 Message parseHead(std::string_view bytes, bool onlyIdentifying)
 {
     std::string head;
@@ -139,7 +153,20 @@ Message parseHead(std::string_view bytes, bool onlyIdentifying)
         if (head.empty() || trimmed(line).empty() || (onlyIdentifying ? identifiesRequest(line) : !isOfBody))
             head += line;
     }
-    return hasTooManyElements(head) ? nullptr : parseMessage(head);
+    return head.size() > kMaxMessageBytes || hasTooManyElements(head) ? nullptr : parseMessage(disarmed(head));
+}
+
+/// The whole message, but of one whose body is multipart only the head, which `refusal` then refuses. Null if oSIP
+/// cannot read it.
+Message parseWhole(std::string_view bytes, std::optional<Refusal>& refusal)
+{
+    if (findMultipart(bytes, 0) == bytes.npos)
+        return parseMessage(bytes);
+    Message message = parseMessage(disarmed(bytes));
+    if (!message || !isDisarmedMultipart(*message))
+        return message ? parseMessage(bytes) : nullptr;
+    refusal = Refusal{kUnsupportedMediaType, "its body is multipart", {}};
+    return message;
 }
 
 /// Why a request is refused before oSIP reads all of it.
@@ -147,8 +174,6 @@ std::optional<Refusal> refusalOfBytes(std::string_view bytes)
 {
     if (bytes.size() > kMaxMessageBytes || hasTooManyElements(bytes))
         return Refusal{kMessageTooLarge, "it is larger than any message that we read", {}};
-    if (announcesMultipart(bytes.substr(0, bodyStart(bytes))))
-        return Refusal{kUnsupportedMediaType, "its body is multipart", {}};
     if (std::optional<std::string> fault = contentLengthFault(bytes))
         return Refusal{kBadRequest, std::move(*fault), {}};
     return std::nullopt;
@@ -219,7 +244,7 @@ Received readDatagram(std::string_view bytes, const Endpoint& source)
     if (!hasEndOfHeaders(bytes))
         return {};
     std::optional<Refusal> refusal = refusalOfBytes(bytes);
-    Message message = refusal ? parseHead(bytes, refusal->status == kMessageTooLarge) : parseMessage(bytes);
+    Message message = refusal ? parseHead(bytes, refusal->status == kMessageTooLarge) : parseWhole(bytes, refusal);
     if (!message || !message->sip_method)
         return {.message = message && !refusal && isComplete(*message) ? std::move(message) : nullptr};
 
