@@ -4,6 +4,15 @@
 
 namespace sip {
 
+namespace {
+
+void freeBodies(osip_message& message)
+{
+    osip_list_special_free(&message.bodies, [](void* each) { osip_body_free(static_cast<osip_body_t*>(each)); });
+}
+
+} // namespace
+
 void freeMessage(osip_message* message)
 {
     osip_message_free(message);
@@ -49,8 +58,17 @@ void setBody(osip_message& message, const char* contentType, std::string_view bo
 
 void replaceBody(osip_message& message, std::string_view body)
 {
-    osip_list_special_free(&message.bodies, [](void* each) { osip_body_free(static_cast<osip_body_t*>(each)); });
+    freeBodies(message);
     osip_message_set_body(&message, body.data(), body.size());
+}
+
+void dropBody(osip_message& message)
+{
+    freeBodies(message);
+    osip_free(message.message);
+    message.message = nullptr;
+    message.message_length = 0;
+    osip_message_force_update(&message);
 }
 
 void addHeader(osip_message& message, const char* name, const std::string& value)

@@ -68,6 +68,8 @@ Sdp sdpOf(const osip_message& message);
 void setBody(osip_message& message, const char* contentType, std::string_view body);
 /// In place of every body; the type stays.
 void replaceBody(osip_message& message, std::string_view body);
+/// The body, and the text that the message was read from.
+void dropBody(osip_message& message);
 void addHeader(osip_message& message, const char* name, const std::string& value);
 void addHeaders(osip_message& message, const Headers& headers);
 

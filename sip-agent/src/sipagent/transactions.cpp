@@ -187,6 +187,10 @@ int Transactions::respond(int tid, Message response)
     if (transaction->machine->ctx_type == IST && isSuccess(status))
         transaction->keepUntil = Clock::now() + m_timeout;
     transaction->execute(byStatus(status, SND_STATUS_1XX, SND_STATUS_2XX, SND_STATUS_3456XX), std::move(response));
+    // Until it ends, a refused request is kept only to know its repetitions and its ACK, which its head tells: so a
+    // flood of large requests keeps no more than one of small ones.
+    if (status >= kMultipleChoices && transaction->machine->orig_request)
+        dropBody(*transaction->machine->orig_request);
     return OSIP_SUCCESS;
 }
 
