@@ -510,11 +510,6 @@ bool SessionPayloadTypes::mayName(std::size_t stream, unsigned payloadType, std:
     return !use || use->names(encoding, clockRate);
 }
 
-bool SessionPayloadTypes::isListed(std::size_t stream, unsigned payloadType) const
-{
-    return find(stream, payloadType) != nullptr;
-}
-
 std::vector<unsigned> SessionPayloadTypes::numbersOf(std::size_t stream, std::string_view encoding,
                                                      unsigned clockRate) const
 {
@@ -531,7 +526,7 @@ std::vector<unsigned> SessionPayloadTypes::numbersOf(std::size_t stream, std::st
 std::optional<unsigned> SessionPayloadTypes::freeNumber(std::size_t stream, const std::vector<unsigned>& taken) const
 {
     for (unsigned number = kFirstDynamic; number <= kMaxPayloadType; ++number) {
-        if (!isListed(stream, number) && std::ranges::find(taken, number) == taken.end())
+        if (!find(stream, number) && std::ranges::find(taken, number) == taken.end())
             return number;
     }
     return std::nullopt;

@@ -99,7 +99,6 @@ public:
 
     /// Whether every description that lists the number in the stream names it as this format; also where none does.
     bool mayName(std::size_t stream, unsigned payloadType, std::string_view encoding, unsigned clockRate) const;
-    bool isListed(std::size_t stream, unsigned payloadType) const;
     /// The numbers that the session gives the format in the stream and no other, the first learnt first.
     std::vector<unsigned> numbersOf(std::size_t stream, std::string_view encoding, unsigned clockRate) const;
     /// The lowest dynamic payload type that the session has not listed in the stream, and that is none of `taken`.
