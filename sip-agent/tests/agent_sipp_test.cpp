@@ -66,6 +66,50 @@ TEST_F(AgentWithSipp, RefreshesBeforeTheGrantedTimeEnds)
     EXPECT_TRUE(playedThrough());
 }
 
+// The session hears neither the 423 nor the challenge of the REGISTER that follows it. Every later REGISTER asks for
+// the registrar's shortest binding, an unregistration excepted.
+TEST_F(AgentWithSipp, AsksForTheShortestBindingThatTheRegistrarNames)
+{
+    play({S::expect("REGISTER", "Expires: 60"), S::reply(401, kChallenge),
+          S::expectAuthorized("REGISTER", "panel", "secret"), S::reply(423, "Min-Expires: 120"),
+          S::expect("REGISTER", "CSeq: 3 .*Expires: 120"), S::reply(401, kChallenge),
+          S::expectAuthorized("REGISTER", "panel", "secret"), S::reply(200, "Expires: 1"),
+          S::expect("REGISTER", "CSeq: 5 .*Expires: 120"), S::reply(200),
+          S::expect("REGISTER", "CSeq: 6 .*Expires: 120"), S::reply(200), S::expect("REGISTER", "CSeq: 7 .*Expires: 0"),
+          S::reply(200)});
+    const int rid = startRegistration();
+    EXPECT_EQ(next(kRegistrationFailure).response->status_code, 401);
+    next(kRegistrationSuccess);
+    next(kRegistrationSuccess); // the agent's own refresh, before the granted second ends
+
+    EXPECT_EQ(agent->sendRegister(rid, 60s), 0);
+    next(kRegistrationSuccess);
+    EXPECT_EQ(agent->sendRegister(rid, 0s), 0);
+    next(kRegistrationSuccess);
+    EXPECT_TRUE(playedThrough());
+}
+
+TEST_F(AgentWithSipp, ReportsA423ThatNamesNoLongerBindingWithinADay)
+{
+    const std::vector<std::vector<std::string>> registrars = {
+        {S::reply(423)},
+        {S::reply(423, "Min-Expires: 60")},
+        {S::reply(423, "Min-Expires: 86401")},
+        {S::reply(423, "Min-Expires: two minutes")},
+        {S::reply(423, "Min-Expires: 86400"), S::expect("REGISTER", "Expires: 86400"),
+         S::reply(423, "Min-Expires: 86400")},
+        {S::reply(423, "Min-Expires: 120"), S::expect("REGISTER", "Expires: 120"), S::reply(423, "Min-Expires: 180")},
+    };
+    for (const auto& registrar : registrars) {
+        std::vector<std::string> steps = {S::expect("REGISTER", "Expires: 60")};
+        steps.insert(steps.end(), registrar.begin(), registrar.end());
+        play(steps);
+        startRegistration();
+        EXPECT_EQ(next(kRegistrationFailure).response->status_code, 423) << registrar.front();
+        EXPECT_TRUE(playedThrough()) << registrar.front();
+    }
+}
+
 TEST_F(AgentWithSipp, ReportsTheAnswerToAChallengedMessageUnderItsFirstTid)
 {
     play({S::expect("MESSAGE", "01AB"), S::reply(401, kQopChallenge), S::expectAuthorized("MESSAGE", "panel", "secret"),

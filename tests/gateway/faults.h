@@ -28,6 +28,10 @@ struct Faults {
 
     /// The status with which every REGISTER is refused, such as 403.
     int registrationRefusal = 0;
+    /// The shortest binding granted: a REGISTER that asks for less hears 423 Interval Too Brief, which names it as
+    /// Min-Expires unless `minimumExpiryUnnamed`.
+    int minimumExpiry = 0;
+    bool minimumExpiryUnnamed = false;
     /// MESSAGE and INVITE need credentials too.
     bool challengesEverything = false;
     /// Challenges offer no quality of protection.

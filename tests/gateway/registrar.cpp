@@ -26,6 +26,11 @@ void Registrar::handleRegister(const SipMessage& request)
         return;
 
     const int seconds = request.expiresSeconds.value_or(kDefaultExpirySeconds);
+    if (seconds != 0 && seconds < m_faults.minimumExpiry) {
+        const bool named = !m_faults.minimumExpiryUnnamed;
+        return m_sip.respond(request, 423,
+                             {.headers = named ? fmt::format("Min-Expires: {}\r\n", m_faults.minimumExpiry) : ""});
+    }
     m_expiry = Clock::now() + std::chrono::seconds(seconds);
     if (seconds == 0)
         return m_sip.respond(request, 200);

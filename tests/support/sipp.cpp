@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace test {
@@ -70,10 +71,14 @@ std::string Sipp::expect(int status, const std::string& pattern)
 
 std::string Sipp::expectAuthorized(const std::string& method, const std::string& user, const std::string& password)
 {
+    static std::atomic<int> checks = 0; // A label may stand once in a scenario.
+    const std::string label = fmt::format("valid{}", ++checks);
     const std::string verify =
         fmt::format(R"(<verifyauth assign_to="valid" username="{}" password="{}"/>)", user, password);
-    return receive(fmt::format(R"(request="{}")", method), ".", verify) + R"(<nop test="valid" next="valid"/>)" +
-           R"(<nop><action><error message="wrong digest"/></action></nop><label id="valid"/>)";
+    return receive(fmt::format(R"(request="{}")", method), ".", verify) +
+           fmt::format(R"(<nop test="valid" next="{0}"/>)"
+                       R"(<nop><action><error message="wrong digest"/></action></nop><label id="{0}"/>)",
+                       label);
 }
 
 std::string Sipp::reply(int status, const std::string& rest, const std::string& cseq, const std::string& toTag)

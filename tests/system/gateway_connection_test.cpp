@@ -83,6 +83,16 @@ TEST_F(GatewayConnection, ReportsAWrongPasswordAndTakesTheRightOneFromAClient)
     EXPECT_EQ(panel.client.appValue(ruv::APP_NAME, ruv::keys::PASSWORD), kPassword);
 }
 
+TEST_F(GatewayConnection, ConnectsThroughARegistrarThatGrantsNoBindingShorterThanTwoMinutes)
+{
+    gateway.setFaults({.minimumExpiry = 120});
+    connect();
+    EXPECT_EQ(gateway.received("REGISTER").back().expiresSeconds, 120);
+    const auto call = gateway.ring("Entrance");
+    call.awaitRinging();
+    panel.await(kDisplayState, Display::IncomingDoorCall);
+}
+
 TEST_F(GatewayConnection, KeepsTryingASilentGateway)
 {
     gateway.setFaults({.silent = true});

@@ -259,8 +259,13 @@ void Session::handleFail(const sip::Event& event)
     m_registrationAnswered = true;
 
     if (m_state == STATE_ON_REGISTRATION) {
-        if (event.response && event.response->status_code == sip::kForbidden) {
+        const int status = event.response ? event.response->status_code : 0;
+        if (status == sip::kForbidden) {
             TRACE(Warn) << "registration failed: refused by the gateway";
+            failRegistration(lock, FAILURE_REFUSED);
+        } else if (status == sip::kIntervalTooBrief) { // The agent has followed any minimum that it could.
+            TRACE(Warn) << "registration failed: refused by the gateway"
+                        << Trace::Value("Min-Expires", sip::headerValue(*event.response, "min-expires"));
             failRegistration(lock, FAILURE_REFUSED);
         } else if (++m_failCount > 1) { // The first is the challenge, which the agent answers by itself.
             TRACE(Warn) << "registration failed: wrong user / password";

@@ -27,6 +27,7 @@ enum Status : int {
     kProxyAuthenticationRequired = 407,
     kUnsupportedMediaType = 415,
     kBadExtension = 420,
+    kIntervalTooBrief = 423,
     kTemporarilyUnavailable = 480,
     kCallDoesNotExist = 481,
     kLoopDetected = 482,

@@ -2,6 +2,7 @@
 
 #include "utility.h"
 
+#include <optional>
 #include <utility>
 
 namespace sip {
@@ -12,6 +13,8 @@ namespace {
 
 /// The part of its time after which a binding is refreshed; the rest is for a challenge and retransmissions.
 using RefreshShare = std::ratio<5, 6>;
+/// The longest binding the agent asks for on a registrar's word.
+constexpr std::chrono::seconds kLongestBinding = 24h;
 
 std::chrono::seconds grantedTime(const Reply& reply, std::chrono::seconds asked)
 {
@@ -25,6 +28,17 @@ std::chrono::seconds grantedTime(const Reply& reply, std::chrono::seconds asked)
             granted = own;
     }
     return granted && *granted > 0 ? std::min(std::chrono::seconds(*granted), asked) : asked;
+}
+
+/// The Min-Expires of a 423 to a binding of `asked`, where it is longer than that and not beyond reason.
+std::optional<std::chrono::seconds> shortestBinding(const Reply& reply, std::chrono::seconds asked)
+{
+    if (reply.status() != kIntervalTooBrief || asked == 0s)
+        return std::nullopt;
+    const auto minimum = kelo::Utility::parseNumber<int>(headerValue(*reply.response, "min-expires"));
+    if (!minimum || std::chrono::seconds(*minimum) <= asked || std::chrono::seconds(*minimum) > kLongestBinding)
+        return std::nullopt;
+    return std::chrono::seconds(*minimum);
 }
 
 } // namespace
@@ -55,6 +69,8 @@ int Registrations::send(int rid, std::chrono::seconds expires)
     // Starting over would put off the time-out with which an unanswered unregistration ends.
     if (registration.tid != 0 && registration.expires == 0s && expires == 0s)
         return OSIP_SUCCESS;
+    if (expires > 0s)
+        expires = std::max(expires, registration.shortest);
     const bool staysBound = registration.bound && expires > 0s;
     silenceAllLike(registration);
 
@@ -68,6 +84,7 @@ int Registrations::send(int rid, std::chrono::seconds expires)
         return tid;
     registration.tid = tid;
     registration.expires = expires;
+    registration.lengthened = false;
     registration.bound = staysBound;
     return OSIP_SUCCESS;
 }
@@ -120,8 +137,12 @@ void Registrations::onReply(int rid, const Reply& reply)
     if (found == m_registrations.end() || found->second.tid != reply.tid || reply.isProvisional())
         return;
     Registration& registration = found->second;
+    if (lengthen(rid, reply))
+        return;
     const bool granted = isSuccess(reply.status());
-    m_events.emplace_back(reply.toEvent(granted ? kRegistrationSuccess : kRegistrationFailure)).rid = rid;
+    // The challenge to a REGISTER that the agent has lengthened is answered as quietly as the 423 before it.
+    if (!reply.repeated || !registration.lengthened)
+        m_events.emplace_back(reply.toEvent(granted ? kRegistrationSuccess : kRegistrationFailure)).rid = rid;
     if (reply.repeated) {
         ++registration.cseq;
         return;
@@ -136,6 +157,22 @@ void Registrations::onReply(int rid, const Reply& reply)
             granted ? grantedTime(reply, registration.expires) : registration.expires;
         registration.refreshAt = Clock::now() + time * RefreshShare::num / RefreshShare::den;
     }
+}
+
+/// RFC 3261 10.2.8: a registrar that grants no binding as short as asked names its shortest, and the REGISTER goes
+/// again with that. Once only: a 423 to that one is a refusal, as is one that names no longer binding.
+bool Registrations::lengthen(int rid, const Reply& reply)
+{
+    Registration& registration = m_registrations.at(rid);
+    const auto shortest = shortestBinding(reply, registration.expires);
+    if (!shortest || registration.lengthened || registration.released)
+        return false;
+    registration.shortest = *shortest;
+    registration.tid = 0;
+    if (send(rid, *shortest) != OSIP_SUCCESS)
+        return false;
+    registration.lengthened = true;
+    return true;
 }
 
 } // namespace sip

@@ -26,13 +26,17 @@ private:
         int cseq = 0;
         int tid = 0; ///< of the REGISTER under way
         std::chrono::seconds expires{};
-        bool bound = false; ///< it has been granted, and is kept alive
+        /// The registrar's, once it has refused a shorter binding; every later REGISTER asks no less.
+        std::chrono::seconds shortest{};
+        bool lengthened = false; ///< the REGISTER under way follows the registrar's shortest binding
+        bool bound = false;      ///< it has been granted, and is kept alive
         bool released = false;
         Clock::time_point refreshAt = kNever;
     };
 
     void silenceAllLike(const Registration& registration);
     void onReply(int rid, const Reply& reply);
+    bool lengthen(int rid, const Reply& reply);
 
     const Composer& m_composer;
     Transactions& m_transactions;

@@ -27,6 +27,38 @@ TEST_F(ClientRegistration, TellsAWrongPasswordARefusalAndSilenceApart)
     EXPECT_THAT(reports.take(), ElementsAre("registration failure 0"));
 }
 
+std::vector<int> askedBindings(const std::vector<gateway::SipMessage>& registers)
+{
+    std::vector<int> seconds;
+    for (const gateway::SipMessage& request : registers)
+        seconds.push_back(request.expiresSeconds.value_or(-1));
+    return seconds;
+}
+
+TEST_F(ClientRegistration, AsksForTheShortestBindingThatTheRegistrarGrants)
+{
+    gateway.setFaults({.minimumExpiry = 120});
+    connectAndLoad();
+    session->refreshRegistration();
+    EXPECT_THAT(reports.takeUntil("refreshed"), ElementsAre("refreshed"));
+    // Challenged at first, then too brief; each REGISTER after that asks for two minutes.
+    EXPECT_THAT(askedBindings(gateway.received("REGISTER")), ElementsAre(60, 60, 120, 120, 120, 120));
+
+    const Call far = gateway.ring("Entrance");
+    reports.takeCall()->ringing();
+    far.awaitRinging();
+}
+
+TEST_F(ClientRegistration, TakesARegistrarWithoutAShortestBindingForARefusal)
+{
+    gateway.setFaults({.minimumExpiry = 120, .minimumExpiryUnnamed = true});
+    startSession();
+    EXPECT_THAT(reports.takeUntil("registration"), ElementsAre("registration failure 2"));
+    EXPECT_EQ(trace.count("registration failed: refused by the gateway"), 1);
+    EXPECT_EQ(trace.count("wrong user / password"), 0);
+    EXPECT_THAT(askedBindings(gateway.received("REGISTER")), ElementsAre(60, 60, 0));
+}
+
 TEST_F(ClientRegistration, NoticesALostGatewayAndRegistersWithTheRestartedOne)
 {
     connectAndLoad();
