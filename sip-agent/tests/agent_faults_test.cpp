@@ -1,6 +1,7 @@
 #include "agent_fixture.h"
 #include "sipagent/composer.h"
 #include "sipagent/ids.h"
+#include "sipagent/transactions.h"
 #include "support/offers.h"
 #include "support/process.h"
 #include "support/trace_capture.h"
@@ -380,6 +381,7 @@ TEST_F(AgentWithFaults, RefusesMalformedRequestsAndKeepsNothingOfThem)
         {replaced(invite, length, "l: 12a"), 400, ""},
         {replaced(invite, length, length + "1"), 400, ""},
         {replaced(invite, length, "Content-Length: 0\r\nl: 9999"), 400, ""},
+        {"\r\n\r\n" + replaced(invite, length, length + "1"), 400, ""},
         {replaced(request("OPTIONS", 1), "SIP/2.0\r\nVia", "SIP/7.0\r\nVia"), 505, ""},
         {replaced(invite, "From: \"TR|Gate\" <sip:door@127.0.0.1>;tag=a\r\n", ""), 400, ""},
         {replaced(invite, "To: <sip:panel@127.0.0.1>\r\n", ""), 400, ""},
@@ -472,10 +474,12 @@ TEST_F(AgentWithFaults, AnswersOnlyToTheSender)
 
 TEST_F(AgentWithFaults, DropsTruncatedDatagrams)
 {
-    const std::string message = request("MESSAGE", 1);
-    for (std::size_t size = message.find("Content-Length"); size-- > 0;)
-        agent->receive(message.substr(0, size), kPeer);
-    agent->receive(message.substr(0, message.size() - 1), kPeer);
+    // Line ends before the start line are skipped, and so end no headers.
+    for (const std::string& message : {request("MESSAGE", 1), "\r\n\r\n" + request("MESSAGE", 1)}) {
+        for (std::size_t size = message.find("Content-Length"); size-- > 0;)
+            agent->receive(message.substr(0, size), kPeer);
+        agent->receive(message.substr(0, message.size() - 1), kPeer);
+    }
 
     send(request("MESSAGE", 2));
     EXPECT_EQ(callIdOf(*next(kMessageNew).request), "2@door");
@@ -541,12 +545,14 @@ TEST_F(AgentWithFaults, AnswersMessagesTooLargeToReadFromTheirHeadAndReadsOffers
         offering(2, crowded(offer, "RTP/AVP", " 0")),
         offering(3, crowded(offer, "PCMU/8000\r\n", "a=x\r\n")),
         offering(4, real + test::browserAttributes(60, 0, "127.0.0.1")),
+        "\r\n" + offering(7, real + test::browserAttributes(60, 0, "127.0.0.1")),
     };
     for (const std::string& text : tooLarge) {
         send(text);
         const std::string answer = heard();
         EXPECT_THAT(answer, StartsWith("SIP/2.0 513 Message Too Large\r\n")) << text.size();
         EXPECT_THAT(answer, HasSubstr("Call-ID: ")) << text.size();
+        EXPECT_FALSE(agent->waitForEvent(0ms)) << text.size();
         EXPECT_EQ(agent->load(), 0u) << text.size();
     }
 
@@ -562,6 +568,63 @@ TEST_F(AgentWithFaults, AnswersMessagesTooLargeToReadFromTheirHeadAndReadsOffers
     EXPECT_THAT(toText(*read), HasSubstr(real.substr(real.rfind("a=ssrc:"))));
     EXPECT_TRUE(parseSdp(offer));
     EXPECT_FALSE(parseSdp(crowded(offer, "RTP/AVP", " 0")));
+}
+
+// Line ends before the start line are no part of the message, and count towards no bound.
+TEST_F(AgentWithFaults, ReadsRequestsAndOffersUpToEachBoundAndAnswersThoseJustBeyondIt)
+{
+    constexpr std::size_t kMaxBytes = 16384;
+    constexpr std::ptrdiff_t kMaxElements = 1024;
+    // As the agent counts them: the lines, and what commas, semicolons and ampersands divide, or in a description what
+    // blanks divide outside attribute lines.
+    const auto elementsOfMessage = [](std::string_view text) {
+        return std::ranges::count(text, '\n') +
+               std::ranges::count_if(text, [](char c) { return c == ',' || c == ';' || c == '&'; });
+    };
+    const auto elementsOfDescription = [](std::string_view text) {
+        std::ptrdiff_t count = 0;
+        for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+            const std::string_view line = text.substr(start, text.find('\n', start) - start);
+            count += 1 + (line.starts_with("a=") ? 0 : std::ranges::count(line, ' '));
+        }
+        return count;
+    };
+
+    const auto ofSize = [](int call, std::size_t size) {
+        std::string invite = replaced(request("INVITE", call), "Contact", "Subject: \r\nContact");
+        return invite.insert(invite.find("\r\nContact"), size - invite.size(), 'x');
+    };
+    const auto ofElements = [&](int call, std::ptrdiff_t elements) {
+        const std::string invite = request("INVITE", call);
+        std::string lines;
+        for (auto count = elementsOfMessage(invite); count < elements; ++count)
+            lines += "Allow:a\r\n";
+        return replaced(invite, "Contact", lines + "Contact");
+    };
+    const auto offeringElements = [&](int call, std::ptrdiff_t elements) {
+        const std::string invite = request("INVITE", call);
+        const std::string offer = invite.substr(invite.find("v=0"));
+        std::string formats;
+        for (auto count = elementsOfDescription(offer); count < elements; ++count)
+            formats += " 0";
+        return withBody(invite, "Content-Type: application/sdp", replaced(offer, "RTP/AVP 0", "RTP/AVP 0" + formats));
+    };
+    const std::tuple<std::string, bool> cases[] = {
+        {ofSize(1, kMaxBytes), true},
+        {ofSize(2, kMaxBytes + 1), false},
+        {"\r\n\r\n" + ofSize(3, kMaxBytes), true},
+        {"\n\r" + ofSize(4, kMaxBytes + 1), false},
+        {ofElements(5, kMaxElements), true},
+        {ofElements(6, kMaxElements + 1), false},
+        {offeringElements(7, kMaxElements), true},
+        {offeringElements(8, kMaxElements + 1), false},
+    };
+    for (int call = 0; const auto& [text, isRead] : cases) {
+        agent->receive(text, kPeer);
+        ++call;
+        EXPECT_EQ(agent->waitForEvent(0ms).has_value(), isRead) << call;
+        EXPECT_THAT(heard(), StartsWith(isRead ? "SIP/2.0 100" : "SIP/2.0 513 Message Too Large\r\n")) << call;
+    }
 }
 
 TEST_F(AgentWithFaults, SurvivesAFloodOfGarbledDatagramsWithinBounds)
@@ -646,6 +709,37 @@ TEST_F(AgentWithFaults, SleepsWhenIdleYetRetransmitsForOtherThreads)
 
     agent->interrupt();
     EXPECT_LT(wakeUps.get(), 20);
+}
+
+// Until its transaction ends, a refused request is kept to know its repetitions and its ACK, for which its head is
+// enough. `pendingRequest` gives the request that the transaction keeps, which is looked at again once answered.
+TEST_F(AgentWithFaults, ARefusedRequestKeepsOnlyItsHead)
+{
+    const kelo::UniqueFd socket = openUdpPort(0);
+    const Composer composer("panel", localPort(socket.get()));
+    Transactions transactions(socket.get(), composer, 32s);
+    const std::tuple<const char*, int, bool> cases[] = {
+        {"INVITE", 180, true},
+        {"INVITE", 486, false},
+        {"MESSAGE", 488, false},
+    };
+    for (int call = 0; const auto& [method, status, keepsBody] : cases) {
+        const std::string text = withBody(request(method, ++call), "Content-Type: text/plain", std::string(12000, 'x'));
+        const int tid = transactions.takeRequest(*parseDatagram(text, kPeer));
+        const osip_message* kept = transactions.pendingRequest(tid);
+        ASSERT_TRUE(kept) << call;
+        transactions.respond(tid, status);
+        const std::string answer = heard();
+        EXPECT_THAT(answer, StartsWith(fmt::format("SIP/2.0 {}", status))) << call;
+        EXPECT_EQ(bodyOf(*kept).has_value(), keepsBody) << call;
+
+        EXPECT_EQ(transactions.takeRequest(*parseDatagram(text, kPeer)), 0) << call;
+        EXPECT_EQ(heard(), answer) << call;
+        if (status >= 300 && std::string_view(method) == "INVITE") {
+            EXPECT_TRUE(transactions.takeAck(*parseDatagram(request("ACK", call, toTagOf(answer)), kPeer)));
+        }
+        EXPECT_EQ(transactions.size(), static_cast<std::size_t>(call));
+    }
 }
 
 TEST(IdSource, SkipsTheWildcards)

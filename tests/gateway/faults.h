@@ -25,6 +25,8 @@ struct Faults {
     bool silent = false;
     /// Loses the SIP datagrams, of either direction, for which it holds. Runs under the gateway's lock.
     std::function<bool(const SipMessage&)> drop{};
+    /// Each SIP datagram sent begins with an empty line, which its receiver is to skip.
+    bool leadingLineEnd = false;
 
     /// The status with which every REGISTER is refused, such as 403.
     int registrationRefusal = 0;

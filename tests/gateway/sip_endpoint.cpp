@@ -84,11 +84,12 @@ void SipEndpoint::send(const std::string& text)
         if (!logAndPass(*message))
             return;
     }
+    const std::string sent = m_faults.leadingLineEnd ? "\r\n" + text : text;
     for (int copies = happens(m_faults.repetition) ? 2 : 1; copies > 0; --copies) {
         if (m_faults.delay > 0ms)
-            m_loop.after(m_faults.delay, [this, text, panel] { m_socket.send(text, panel); });
+            m_loop.after(m_faults.delay, [this, sent, panel] { m_socket.send(sent, panel); });
         else
-            m_socket.send(text, panel);
+            m_socket.send(sent, panel);
     }
 }
 

@@ -239,8 +239,10 @@ void markSource(osip_message& request, const Endpoint& source)
 
 } // namespace
 
-Received readDatagram(std::string_view bytes, const Endpoint& source)
+Received readDatagram(std::string_view datagram, const Endpoint& source)
 {
+    // oSIP skips every CR and LF before the start line, so the guards read the message from there, as it will.
+    const std::string_view bytes = datagram.substr(std::min(datagram.find_first_not_of("\r\n"), datagram.size()));
     if (!hasEndOfHeaders(bytes))
         return {};
     std::optional<Refusal> refusal = refusalOfBytes(bytes);

@@ -27,8 +27,9 @@ struct Received {
     std::optional<Refusal> refusal{};
 };
 
+/// The line ends before the start line are skipped, as oSIP skips them, and every bound is of the message behind them.
 /// A request's top Via is marked with its source, to which the answers then go.
-Received readDatagram(std::string_view bytes, const Endpoint& source);
+Received readDatagram(std::string_view datagram, const Endpoint& source);
 /// Only the good message.
 Message parseDatagram(std::string_view bytes, const Endpoint& source);
 

@@ -106,6 +106,7 @@ TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
         int status;
         std::string says; ///< in the response to the gateway
         std::string_view source = kGatewayAddress;
+        bool behindLineEnd = false;
     } cases[] = {
         {"G.729 alone", offerOf("m=audio 4000 RTP/AVP 18\r\n"), 488, "Warning: 305 "},
         {"G.729 with video", offerOf("m=audio 4000 RTP/AVP 18\r\nm=video 4002 RTP/AVP 103\r\n"), 488,
@@ -122,6 +123,9 @@ TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
          "Message Too Large"},
         {"an INVITE beyond 16 KB", offerOf("m=audio 4000 RTP/AVP 0\r\n" + browserAttributes(220, 0, kGatewayAddress)),
          513, "Message Too Large"},
+        {"an INVITE beyond 16 KB behind a line end",
+         offerOf("m=audio 4000 RTP/AVP 0\r\n" + browserAttributes(220, 0, kGatewayAddress)), 513, "Message Too Large",
+         kGatewayAddress, true},
         {"a description that cannot be read",
          {.type = "application/sdp", .body = "no description"},
          400,
@@ -137,6 +141,7 @@ TEST_F(ClientCalls, AnOfferThatThePanelCannotTakeIsRefusedBeforeAnythingRings)
             EXPECT_EQ(gateway.ringFromOtherHost("TR|M=3|Entrance|Entrance|", each.offer), each.status);
             continue;
         }
+        gateway.setFaults({.leadingLineEnd = each.behindLineEnd});
         const Call far = gateway.ringOffering("Entrance", each.offer);
         EXPECT_EQ(far.awaitRefusal(), each.status);
         EXPECT_FALSE(far.progress().rang);
