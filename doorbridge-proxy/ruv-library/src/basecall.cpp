@@ -297,14 +297,14 @@ void BaseCall::onReinvite(const sip::Event& event)
 {
     if (!event.request)
         return;
-    const RemoteDescription offer = RemoteDescription::fromRequest(*event.request);
-    // RFC 3311: one offer at a time. Ours is answered by the ACK that is still to come, and that answer still counts.
-    if (offer.isMade() && awaitsAnswerInAck()) {
-        TRACE(Info) << "re-INVITE with an offer while ours awaits its answer"
-                    << Trace::Value("CallId", m_callId.load());
+    // RFC 3264: no second offer while ours in a 2xx awaits its answer, neither the far end's in this re-INVITE nor ours
+    // in its 2xx. The ACK that is still to come brings that answer, and it still counts.
+    if (awaitsAnswerInAck()) {
+        TRACE(Info) << "re-INVITE while our offer awaits its answer" << Trace::Value("CallId", m_callId.load());
         sendCallAnswer(event.tid, sip::kRequestPending, nullptr);
         return;
     }
+    const RemoteDescription offer = RemoteDescription::fromRequest(*event.request);
     if (offer.refusal()) {
         refuseOffer(event.tid, *offer.refusal());
         return;

@@ -264,27 +264,49 @@ TEST_F(CallWithSipp, RefusesReinvitesAsInvitesAndOffersToOneWithoutAnOffer)
     EXPECT_TRUE(sipp->succeeds());
 }
 
-// RFC 3311: an offer that comes while the panel's own offer awaits its answer in the ACK hears 491 and changes nothing,
-// and the ACK's answer still reaches the media, after an INVITE and after a re-INVITE without an offer alike.
-TEST_F(CallWithSipp, RefusesAnOfferThatCrossesItsOwnAndTakesTheAnswerInTheAck)
+// RFC 3264: a re-INVITE that comes while the panel's own offer awaits its answer in the ACK hears 491 and changes
+// nothing, whether it brings an offer or leaves the offer to the panel. The 200 goes on being repeated until that ACK,
+// whose answer still reaches the media, after an INVITE and after a re-INVITE without an offer alike.
+TEST_F(CallWithSipp, RefusesAReinviteThatCrossesItsOfferAndTakesTheAnswerInTheAck)
 {
     const auto answer = [](int port) {
         return S::sdp(fmt::format("v=0\no=door 1 {0} IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                   "m=audio {0} RTP/AVP 8\nm=video 0 RTP/AVP 103\n",
                                   port));
     };
-    getCalled({S::request("INVITE", 1), S::expect(100), S::expect(200, "Content-Type: application/sdp"),
-               S::request("INVITE", 2, S::sdp()), S::expect(100), S::expect(491), S::request("ACK", 2),
-               S::request("ACK", 1, answer(4002)), S::request("INVITE", 3), S::expect(100),
-               S::expect(200, "Content-Type: application/sdp"), S::request("INVITE", 4, S::sdp()), S::expect(100),
-               S::expect(491), S::request("ACK", 4), S::request("ACK", 3, answer(4004)), S::request("BYE", 5),
+    getCalled({S::request("INVITE", 1),
+               S::expect(100),
+               S::expect(200, "Content-Type: application/sdp"),
+               S::request("INVITE", 2, S::sdp()),
+               S::expect(100),
+               S::expect(491),
+               S::request("ACK", 2),
+               S::request("ACK", 1, answer(4002)),
+               S::request("INVITE", 3),
+               S::expect(100),
+               S::expect(200, "Content-Type: application/sdp"),
+               S::request("INVITE", 4, S::sdp()),
+               S::expect(100),
+               S::expect(491),
+               S::request("ACK", 4),
+               S::request("ACK", 3, answer(4004)),
+               S::request("INVITE", 5),
+               S::expect(100),
+               S::expect(200, "Content-Type: application/sdp"),
+               S::request("INVITE", 6),
+               S::expect(100),
+               S::expect(491),
+               S::request("ACK", 6),
+               S::expect(200, "CSeq: 5 INVITE"),
+               S::request("ACK", 5, answer(4006)),
+               S::request("BYE", 7),
                S::expect(200)});
     call->answer(200);
 
     ASSERT_TRUE(reaches(IBaseCall::CLOSED));
     EXPECT_THAT(states, ElementsAre(IBaseCall::INVITE, IBaseCall::ACCEPTED, IBaseCall::CLOSED));
-    EXPECT_THAT(farEndPorts, ElementsAre(0, 4002, 4004));
-    EXPECT_THAT(toldPorts, ElementsAre(4004));
+    EXPECT_THAT(farEndPorts, ElementsAre(0, 4002, 4006));
+    EXPECT_THAT(toldPorts, ElementsAre(4004, 4006));
     EXPECT_TRUE(sipp->succeeds());
 }
 
