@@ -293,6 +293,8 @@ void BaseCall::onInvite(const sip::Event& event)
 
 /// RFC 3264: a re-INVITE is refused as a new INVITE would be, and the call, its media and the descriptions agreed
 /// before stay as they were. One without an offer hears ours, made from the session's, and its ACK brings the answer.
+/// What the 2xx brings is taken up once it has gone: one that cannot go, its re-INVITE cancelled meanwhile, leaves the
+/// call with the descriptions and versions that the far end knows.
 void BaseCall::onReinvite(const sip::Event& event)
 {
     if (!event.request)
@@ -316,12 +318,16 @@ void BaseCall::onReinvite(const sip::Event& event)
     const bool reoffered = !offer.isMade();
     const RemoteDescription session = remote();
     sip::setBody(*response, kSdpType, reoffered ? sdpOffer(m_user, m_localIp, &session) : offer.answer(m_localIp));
-    stampSdp(*response);
-    keepSdp(m_localSdp, response.get());
-    const bool changed = !reoffered && keepRemoteSdp(offer);
-    // A 2xx that cannot go, its re-INVITE cancelled meanwhile, has no ACK to wait for.
-    m_reoffered = sendCallAnswer(event.tid, sip::kOk, std::move(response)) == OSIP_SUCCESS && reoffered;
-    if (changed)
+    SdpVersions versions = sdpVersions();
+    stampSdp(*response, versions);
+    sip::Sdp sent = sip::sdpOf(*response);
+    if (sendCallAnswer(event.tid, sip::kOk, std::move(response)) != OSIP_SUCCESS) {
+        TRACE(Info) << "re-INVITE ended before its 2xx could go" << Trace::Value("CallId", m_callId.load());
+        return;
+    }
+    keepLocalSdp(std::move(versions), std::move(sent));
+    m_reoffered = reoffered;
+    if (!reoffered && keepRemoteSdp(offer))
         tellRemoteMedia(offer);
 }
 
@@ -469,11 +475,28 @@ void BaseCall::addSdpOffer(osip_message& response)
 /// Every description of the dialog under its first one's origin.
 void BaseCall::stampSdp(osip_message& message)
 {
-    const auto body = sip::bodyOf(message);
-    if (!body)
-        return;
     const std::lock_guard lock(m_mutex);
-    sip::replaceBody(message, m_versions.stamp(*body));
+    stampSdp(message, m_versions);
+}
+
+void BaseCall::stampSdp(osip_message& message, SdpVersions& versions)
+{
+    if (const auto body = sip::bodyOf(message))
+        sip::replaceBody(message, versions.stamp(*body));
+}
+
+SdpVersions BaseCall::sdpVersions()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_versions;
+}
+
+void BaseCall::keepLocalSdp(SdpVersions versions, sip::Sdp sent)
+{
+    const std::lock_guard lock(m_mutex);
+    m_versions = std::move(versions);
+    if (sent)
+        m_localSdp = std::move(sent);
 }
 
 /// False if no description has gone out yet; else the response carries it again.

@@ -89,6 +89,10 @@ private:
     void addSdpAnswer(osip_message& response);
     void addSdpOffer(osip_message& response);
     void stampSdp(osip_message& message);
+    static void stampSdp(osip_message& message, SdpVersions& versions);
+    SdpVersions sdpVersions();
+    /// Our description in a 2xx that has gone, and the versions counted with it.
+    void keepLocalSdp(SdpVersions versions, sip::Sdp sent);
     bool repeatSentSdp(osip_message& response);
     void keepSentSdp(const osip_message& response);
     bool keepAnswerSdp(const sip::Event& event);
