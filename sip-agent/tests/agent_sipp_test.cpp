@@ -89,6 +89,18 @@ TEST_F(AgentWithSipp, AsksForTheShortestBindingThatTheRegistrarNames)
     EXPECT_TRUE(playedThrough());
 }
 
+// The session counts the first challenge as the one that the agent answers by itself.
+TEST_F(AgentWithSipp, ReportsTheChallengeOfARegistrarThatNamesItsShortestBindingFirst)
+{
+    play({S::expect("REGISTER", "Expires: 60"), S::reply(423, "Min-Expires: 120"),
+          S::expect("REGISTER", "CSeq: 2 .*Expires: 120"), S::reply(401, kChallenge),
+          S::expectAuthorized("REGISTER", "panel", "secret"), S::reply(401, kChallenge)});
+    startRegistration();
+    EXPECT_EQ(next(kRegistrationFailure).response->status_code, 401);
+    EXPECT_EQ(next(kRegistrationFailure).response->status_code, 401); // a wrong password
+    EXPECT_TRUE(playedThrough());
+}
+
 TEST_F(AgentWithSipp, ReportsA423ThatNamesNoLongerBindingWithinADay)
 {
     const std::vector<std::vector<std::string>> registrars = {
@@ -108,6 +120,12 @@ TEST_F(AgentWithSipp, ReportsA423ThatNamesNoLongerBindingWithinADay)
         EXPECT_EQ(next(kRegistrationFailure).response->status_code, 423) << registrar.front();
         EXPECT_TRUE(playedThrough()) << registrar.front();
     }
+
+    // Nor is an unregistration ever lengthened.
+    play({S::expect("REGISTER", "Expires: 0"), S::reply(423, "Min-Expires: 120")});
+    EXPECT_EQ(agent->sendRegister(agent->addRegistration(kPanel, "sip:127.0.0.1:5070"), 0s), 0);
+    EXPECT_EQ(next(kRegistrationFailure).response->status_code, 423);
+    EXPECT_TRUE(playedThrough());
 }
 
 TEST_F(AgentWithSipp, ReportsTheAnswerToAChallengedMessageUnderItsFirstTid)

@@ -53,7 +53,8 @@ public:
     /// Returns the rid; sends nothing yet. Each REGISTER will carry the headers.
     int addRegistration(const std::string& from, const std::string& registrar, const Headers& headers = {});
     /// Replaces any other REGISTER under way for the same address. Once granted, the binding is refreshed until an
-    /// expiry of 0 removes it.
+    /// expiry of 0 removes it. Once a registrar has named its shortest binding in a 423, every other expiry is raised
+    /// to that.
     int sendRegister(int rid, std::chrono::seconds expires);
     /// Forgets the registration, once a REGISTER under way has ended.
     void releaseRegistration(int rid);

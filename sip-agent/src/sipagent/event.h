@@ -9,7 +9,9 @@ namespace sip {
 /// The numbers appear in trace lines, and stay as they are.
 enum EventType : int {
     kRegistrationSuccess = 0,
-    kRegistrationFailure = 1, ///< each failure answer, challenges too; without a response, a time-out
+    /// Each failure answer, the first challenge too; without a response, a time-out. A 423 that the agent follows is
+    /// not reported, nor a challenge to the REGISTER that follows it once one has been.
+    kRegistrationFailure = 1,
     kCallInvite = 2,
     kCallReinvite = 3,
     kCallNoAnswer = 4, ///< our INVITE timed out

@@ -84,7 +84,7 @@ int Registrations::send(int rid, std::chrono::seconds expires)
         return tid;
     registration.tid = tid;
     registration.expires = expires;
-    registration.lengthened = false;
+    registration.lengthened = registration.challengeReported = false;
     registration.bound = staysBound;
     return OSIP_SUCCESS;
 }
@@ -140,8 +140,9 @@ void Registrations::onReply(int rid, const Reply& reply)
     if (lengthen(rid, reply))
         return;
     const bool granted = isSuccess(reply.status());
-    // The challenge to a REGISTER that the agent has lengthened is answered as quietly as the 423 before it.
-    if (!reply.repeated || !registration.lengthened)
+    // A challenge to a REGISTER that the agent has lengthened is answered as quietly as the 423 before it, once the
+    // session has heard the first.
+    if (!reply.repeated || !registration.challengeReported)
         m_events.emplace_back(reply.toEvent(granted ? kRegistrationSuccess : kRegistrationFailure)).rid = rid;
     if (reply.repeated) {
         ++registration.cseq;
@@ -165,13 +166,15 @@ bool Registrations::lengthen(int rid, const Reply& reply)
 {
     Registration& registration = m_registrations.at(rid);
     const auto shortest = shortestBinding(reply, registration.expires);
-    if (!shortest || registration.lengthened || registration.released)
+    if (!shortest || registration.lengthened)
         return false;
     registration.shortest = *shortest;
     registration.tid = 0;
     if (send(rid, *shortest) != OSIP_SUCCESS)
         return false;
     registration.lengthened = true;
+    registration.challengeReported =
+        osip_list_size(&reply.request.authorizations) + osip_list_size(&reply.request.proxy_authorizations) > 0;
     return true;
 }
 

@@ -28,8 +28,9 @@ private:
         std::chrono::seconds expires{};
         /// The registrar's, once it has refused a shorter binding; every later REGISTER asks no less.
         std::chrono::seconds shortest{};
-        bool lengthened = false; ///< the REGISTER under way follows the registrar's shortest binding
-        bool bound = false;      ///< it has been granted, and is kept alive
+        bool lengthened = false;        ///< the REGISTER under way follows the registrar's shortest binding
+        bool challengeReported = false; ///< and the one that drew the 423 was challenged, and the challenge reported
+        bool bound = false;             ///< it has been granted, and is kept alive
         bool released = false;
         Clock::time_point refreshAt = kNever;
     };
