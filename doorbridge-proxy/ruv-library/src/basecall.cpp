@@ -303,6 +303,7 @@ void BaseCall::onReinvite(const sip::Event& event)
     // in its 2xx. The ACK that is still to come brings that answer, and it still counts.
     if (awaitsAnswerInAck()) {
         TRACE(Info) << "re-INVITE while our offer awaits its answer" << Trace::Value("CallId", m_callId.load());
+        resetTimeout(); // The far end still keeps the call.
         sendCallAnswer(event.tid, sip::kRequestPending, nullptr);
         return;
     }

@@ -74,7 +74,8 @@ private:
     void onInvite(const sip::Event& event);
     void onReinvite(const sip::Event& event);
     void onAck(const sip::Event& event);
-    /// Our offer has gone out in a 2xx, to an INVITE or a re-INVITE without one, and the ACK has yet to answer it.
+    /// Our offer has gone out, or is to go out, in a 2xx to an INVITE or a re-INVITE without one, and the ACK has yet
+    /// to answer it.
     bool awaitsAnswerInAck();
     RemoteDescription answerInAck(const sip::Event& ack);
     RemoteDescription answerTo(sip::Sdp answer);

@@ -62,10 +62,10 @@ private:
     sdp::SessionPayloadTypes m_payloadTypes;
 };
 
-/// Every format of `kMediaFormats`, and telephone events beside the sound. Without `session`, the first offer of a
-/// dialog: audio, then video, each format under the panel's own number. With it, the far end's description that the
-/// call took, a later offer in the dialog: the session's streams, under the numbers that the session gave their
-/// formats, as `offeredStreams` says; as the first where the session has none to keep.
+/// Every format of `kMediaFormats` that finds a number, and telephone events beside the sound. Without `session`, the
+/// first offer of a dialog: audio, then video, each format under the panel's own number. With it, the far end's
+/// description that the call took, a later offer in the dialog: the session's streams, under the numbers that the
+/// session gave their formats, as `offeredStreams` says; as the first where the session has none to keep.
 std::string sdpOffer(const std::string& user, const std::string& localIp, const RemoteDescription* session = nullptr);
 
 } // namespace ruv
