@@ -260,11 +260,9 @@ void Session::handleFail(const sip::Event& event)
 
     if (m_state == STATE_ON_REGISTRATION) {
         const int status = event.response ? event.response->status_code : 0;
-        if (status == sip::kForbidden) {
-            TRACE(Warn) << "registration failed: refused by the gateway";
-            failRegistration(lock, FAILURE_REFUSED);
-        } else if (status == sip::kIntervalTooBrief) { // The agent has followed any minimum that it could.
-            TRACE(Warn) << "registration failed: refused by the gateway"
+        // The agent has followed any shortest binding that a 423 named and that it could.
+        if (status == sip::kForbidden || status == sip::kIntervalTooBrief) {
+            TRACE(Warn) << "registration failed: refused by the gateway" << Trace::Value("status", status)
                         << Trace::Value("Min-Expires", sip::headerValue(*event.response, "min-expires"));
             failRegistration(lock, FAILURE_REFUSED);
         } else if (++m_failCount > 1) { // The first is the challenge, which the agent answers by itself.

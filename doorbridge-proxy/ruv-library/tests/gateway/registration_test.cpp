@@ -56,7 +56,9 @@ TEST_F(ClientRegistration, TakesARegistrarWithoutAShortestBindingForARefusal)
     EXPECT_THAT(reports.takeUntil("registration"), ElementsAre("registration failure 2"));
     EXPECT_EQ(trace.count("registration failed: refused by the gateway"), 1);
     EXPECT_EQ(trace.count("wrong user / password"), 0);
-    EXPECT_THAT(askedBindings(gateway.received("REGISTER")), ElementsAre(60, 60, 0));
+    // Challenged, refused, and the unregistration challenged too.
+    ASSERT_TRUE(eventually([&] { return gateway.received("REGISTER").size() >= 4; }));
+    EXPECT_THAT(askedBindings(gateway.received("REGISTER")), ElementsAre(60, 60, 0, 0));
 }
 
 TEST_F(ClientRegistration, NoticesALostGatewayAndRegistersWithTheRestartedOne)
