@@ -7,7 +7,8 @@ source scripts/setup.sh
 
 sysroot=$PWD/build-arm/sysroot
 state=$PWD/build-arm/apt
-libraries=$(listed_packages | grep -e '-dev$')
+mapfile -t requirements < <(listed_packages | grep -e '-dev$')
+libraries=$(first_alternatives "${requirements[@]}")
 [ "$(cat "$sysroot/packages" 2>/dev/null)" != "$libraries" ] || exit 0
 
 rm -rf "$sysroot" "$state"

@@ -1,33 +1,144 @@
 # Set-up shared by run.sh, test.sh and CI. Source it from the project's top folder.
 
-# Prints the names in packages.txt; those under [development] only when called with "development".
+# Prints the lines of packages.txt; those under [development] only when called with "development". A line names a
+# package, or alternatives such as "a | b", of which any one is enough.
 listed_packages() {
     local last='/^\[development\]/'
     [ "${1:-}" != development ] || last='$'
     sed -n "1,${last}p" packages.txt | grep -E '^[a-z0-9]'
 }
 
-# Installs the listed packages that are missing.
+# Installs what the listed packages lack.
 install_packages() {
-    install_missing $(listed_packages "$@")
+    local requirements
+    mapfile -t requirements < <(listed_packages "$@")
+    install_missing "${requirements[@]}"
 }
 
-# Installs those of the named packages that are missing. Leaves apt alone when there are none.
+# Installs what the named requirements lack, each a package or alternatives "a | b". A requirement is met by any of its
+# packages that is installed. apt never removes a package: where it would have to, this stops before apt changes
+# anything and says what stands in the way.
 install_missing() {
-    local package missing=() as_root=()
-    for package in "$@"; do
-        [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] || missing+=("$package")
+    local requirement missing=() chosen as_root=() status=0
+    for requirement in "$@"; do
+        is_met "$requirement" || missing+=("$requirement")
     done
     [ ${#missing[@]} -gt 0 ] || return 0
 
-    echo "Installing: ${missing[*]}" >&2
+    # Lists too old to know a package cannot choose yet, but what they know to stand in the way stops this at once.
+    chosen=$(choose_packages "${missing[@]}") || status=$?
+    [ $status != 3 ] || return 1
+    [ $status = 0 ] || chosen=$(first_alternatives "${missing[@]}")
+    echo "Installing:" $chosen >&2
     [ "$(id -u)" = 0 ] || as_root=(sudo)
-    if ! { "${as_root[@]}" apt-get update -qq &&
-        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-            apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >&2; then
-        echo "Cannot install these Debian 12 packages; please have them installed: ${missing[*]}" >&2
+    status=0
+    "${as_root[@]}" apt-get update -qq >&2 || status=$?
+    [ $status != 0 ] || chosen=$(choose_packages "${missing[@]}") || status=$?
+    [ $status != 3 ] || return 1
+    # --no-remove holds also where the lists would change between the choice and the install.
+    if [ $status != 0 ] || ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends --no-remove $chosen >&2; then
+        echo "Cannot install these Debian 12 packages; please have them installed:" $chosen >&2
         return 1
     fi
+}
+
+is_met() {
+    local package
+    for package in $(alternatives "$1"); do
+        [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" != installed ] || return 0
+    done
+    return 1
+}
+
+# Prints the packages of a requirement, separated by spaces.
+alternatives() {
+    echo "${1//|/ }"
+}
+
+# Prints the first package of each requirement, a line each.
+first_alternatives() {
+    local requirement first
+    for requirement in "$@"; do
+        read -r first _ <<<"$(alternatives "$requirement")"
+        echo "$first"
+    done
+}
+
+# Prints the packages to install for the requirements: the first package of each, unless that would remove a package;
+# then, of each requirement, the first that apt installs without removing one. Only simulates, so it needs no root.
+# Returns 3 where each choice would remove a package, after saying what stands in the way and how to accept that; 1
+# where apt cannot install them at all.
+choose_packages() {
+    local chosen=() requirement simulated
+    mapfile -t chosen < <(first_alternatives "$@")
+    simulated=$(simulate_install "${chosen[@]}") || return 1
+    if removes "$simulated"; then
+        chosen=()
+        for requirement in "$@"; do
+            chosen+=("$(removing_nothing "$requirement")")
+        done
+        simulated=$(simulate_install "${chosen[@]}") || return 1
+    fi
+    if removes "$simulated"; then
+        tell_what_stands_in_the_way "$simulated" "${chosen[@]}"
+        return 3
+    fi
+    echo "${chosen[*]}"
+}
+
+# Prints the first package of the requirement that apt installs without removing one, or else its first.
+removing_nothing() {
+    local packages candidate simulated
+    read -ra packages <<<"$(alternatives "$1")"
+    if [ ${#packages[@]} -gt 1 ]; then
+        for candidate in "${packages[@]}"; do
+            simulated=$(simulate_install "$candidate") || continue
+            removes "$simulated" || { echo "$candidate" && return; }
+        done
+    fi
+    echo "${packages[0]}"
+}
+
+# apt's simulation of installing the packages: its lines "Inst PACKAGE ..." and "Remv PACKAGE ...".
+simulate_install() {
+    local simulated
+    simulated=$(apt-get -s -q install --no-install-recommends "$@" 2>/dev/null) || return 1
+    grep -E '^(Inst|Remv) ' <<<"$simulated" || true
+}
+
+removes() {
+    grep -q '^Remv ' <<<"$1"
+}
+
+# tell_what_stands_in_the_way SIMULATION PACKAGE...: the packages are those that were to be installed.
+tell_what_stands_in_the_way() {
+    local simulation=$1 removed installed package other in_the_way=() as_root=
+    shift
+    removed=$(awk '$1 == "Remv" { print $2 }' <<<"$simulation")
+    installed=$(awk '$1 == "Inst" { print $2 }' <<<"$simulation")
+    for package in $removed; do
+        for other in $installed; do
+            if refuses "$(apt-cache show --no-all-versions "$other" 2>/dev/null)" "$package" ||
+                refuses "$(dpkg-query -s "$package" 2>/dev/null)" "$other"; then
+                in_the_way+=("$package stands in the way of $other.")
+            fi
+        done
+    done
+    [ "$(id -u)" = 0 ] || as_root="sudo "
+    cat >&2 <<END
+Installing $* would remove packages that this machine has, so nothing has been installed.
+${in_the_way[*]:-Every package that apt would remove stands in the way.}
+apt would remove: $(echo $removed)
+To accept that, run this, and then this command again:
+    ${as_root}apt-get install --no-install-recommends $*
+END
+}
+
+# refuses FIELDS PACKAGE: whether the package whose control fields these are conflicts with or breaks PACKAGE.
+refuses() {
+    sed -n -E 's/^(Conflicts|Breaks): //p' <<<"$1" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:.*//; s/ //g' |
+        grep -xF -e "$2" >/dev/null
 }
 
 # Configures and builds a CMake preset. Further arguments go to the build, such as --target NAME.

@@ -1,19 +1,24 @@
-// The turns that the commands of one checkout take at a build folder, with stand-ins for the install and the build, so
-// that these cases need no finished build and run anywhere.
+// The turns that the commands of one checkout take at a build folder, with stand-ins for the install and the build, and
+// the choice of what to install on a machine of the test's own, so that these cases need no finished build and run
+// anywhere.
 
 #include "support/process.h"
 #include "support/temp_root.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
 using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
 using testing::StartsWith;
 
 // Commands that start at once on a machine that may be busy with other tests.
@@ -104,6 +109,163 @@ TEST(InstallAndBuild, WhereTheFileSystemHasNoLocksItSaysSoAndBuildsWithoutTaking
     EXPECT_THAT(text, HasSubstr("No locks available"));
     EXPECT_EQ(std::ranges::count(text, '\n'), 1);
     EXPECT_TRUE(fs::exists(folder.parent_path() / "inside.1"));
+}
+
+// Debian 12's packages as far as these cases need them: their relations are Debian's own, but for fewer names.
+const std::vector<std::string> kPackages = {
+    "Package: libboost1.81-dev\nVersion: 1.81.0-5+deb12u1\nConflicts: libboost1.74-dev, libboost1.80-dev\n"
+    "Breaks: libleatherman-dev (<< 1.12.1+dfsg-1.1~)\n",
+    "Package: libboost1.74-dev\nVersion: 1.74.0+ds1-21\nConflicts: libboost1.71-dev\n"
+    "Breaks: libleatherman-dev (<< 1.12.1+dfsg-1.1~)\n",
+    "Package: libboost-dev\nVersion: 1.74.0.3\nDepends: libboost1.74-dev\n",
+    "Package: python3-pythran\nVersion: 0.11.0+ds-7\nDepends: libboost-dev\n",
+    "Package: libcli11-dev\nVersion: 2.3.2+ds-1\n",
+};
+
+/// A package's fields, with those that apt and dpkg expect of every one.
+std::string stanza(const std::string& fields)
+{
+    return fields + "Architecture: amd64\nMaintainer: Nobody <nobody@example.org>\nDescription: a test\n\n";
+}
+
+// What apt reads of the machine: its files in {0}. The test runs as a root of its own, who may not lock the machine's.
+constexpr const char* kAptSettings = R"(Dir::State "{0}/apt";
+Dir::State::status "{0}/dpkg/status";
+Dir::Cache "{0}/apt";
+Dir::Etc::sourcelist "{0}/sources.list";
+Dir::Etc::sourceparts "{0}/none";
+APT::Architecture "amd64";
+APT::Sandbox::User "root";
+Debug::NoLocking "true";
+)";
+
+// Stands in for apt-get and records what it is asked, but for simulations, which the real one runs.
+constexpr const char* kAptStandIn = R"(#!/bin/bash
+for argument; do
+    [ "$argument" != -s ] || exec /usr/bin/apt-get "$@"
+done
+echo "$*" >>"$APT_RECORD"
+)";
+
+/// A Debian machine of the test's own, with the packages of `installed` and those above to choose from. apt and dpkg
+/// read only its files.
+class Machine {
+public:
+    explicit Machine(const std::vector<std::string>& installed)
+    {
+        std::string available;
+        for (const std::string& fields : kPackages)
+            available += stanza(fields + "Filename: none.deb\nSize: 1\n");
+        m_root.write("/repository/Packages", available);
+        // Each at a version that both Boost versions break, were it libleatherman-dev.
+        std::string status;
+        for (const std::string& name : installed)
+            status += stanza("Package: " + name + "\nStatus: install ok installed\nVersion: 1.12.0\n");
+        m_root.write("/dpkg/status", status);
+        fs::create_directories(m_root.path("/dpkg/updates"));
+        fs::create_directories(m_root.path("/apt/lists/partial"));
+        m_root.write("/sources.list", "deb [trusted=yes] file:" + m_root.path("/repository").string() + " ./\n");
+        m_root.write("/apt.conf", fmt::format(kAptSettings, m_root.path().string()));
+        m_root.write("/bin/apt-get", kAptStandIn);
+        fs::permissions(m_root.path("/bin/apt-get"), fs::perms::owner_all);
+        run({"/usr/bin/apt-get", "-qq", "update"}, environment());
+    }
+
+    /// Runs the set-up's install of what the requirements lack, and returns its exit status.
+    int installMissing(const std::vector<std::string>& requirements)
+    {
+        std::vector<std::string> command = {"bash", "-c", "set -euo pipefail; source \"$0\"; install_missing \"$@\"",
+                                            sourcePath("scripts/setup.sh")};
+        command.insert(command.end(), requirements.begin(), requirements.end());
+        Process process(command, environment());
+        const std::optional<int> status = process.awaitExit(kPatienceOfAll);
+        said = process.output();
+        return status.value_or(-1);
+    }
+
+    /// What apt was asked but to simulate, a line each.
+    std::vector<std::string> asked() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream record(m_root.read("/record"));
+        for (std::string line; std::getline(record, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string said;
+
+private:
+    std::vector<std::string> environment() const
+    {
+        return {"APT_CONFIG=" + m_root.path("/apt.conf").string(), "DPKG_ADMINDIR=" + m_root.path("/dpkg").string(),
+                "APT_RECORD=" + m_root.path("/record").string(),
+                "PATH=" + m_root.path("/bin").string() + ":" + std::getenv("PATH")};
+    }
+
+    const TempRoot m_root;
+};
+
+/// The packages that an apt command names, each behind a space.
+std::string packagesOf(const std::string& command)
+{
+    std::string packages;
+    std::istringstream words(command);
+    for (std::string word; words >> word;)
+        if (!word.starts_with('-') && word != "install")
+            packages += " " + word;
+    return packages;
+}
+
+const std::vector<std::string> kRequirements = {"libboost1.81-dev | libboost1.74-dev", "libcli11-dev"};
+
+TEST(InstallMissing, UsesAnInstalledAlternativeAndInstallsWhatIsLackingWithoutRemovingAPackage)
+{
+    const struct {
+        const char* machine;
+        std::vector<std::string> installed;
+        const char* installs;
+    } cases[] = {
+        {"new", {}, " libboost1.81-dev libcli11-dev"},
+        {"with Debian's default Boost", {"libboost1.74-dev", "libboost-dev", "python3-pythran"}, " libcli11-dev"},
+        {"with the newer Boost", {"libboost1.81-dev"}, " libcli11-dev"},
+        {"with a Boost that only the newer conflicts with", {"libboost1.80-dev"}, " libboost1.74-dev libcli11-dev"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.machine);
+        Machine machine(each.installed);
+
+        EXPECT_EQ(machine.installMissing(kRequirements), 0) << machine.said;
+        const std::vector<std::string> asked = machine.asked();
+        ASSERT_EQ(asked.size(), 2U) << machine.said;
+        EXPECT_THAT(asked[0], HasSubstr("update"));
+        EXPECT_THAT(asked[1], StartsWith("install "));
+        EXPECT_THAT(asked[1], HasSubstr(" --no-remove "));
+        EXPECT_EQ(packagesOf(asked[1]), each.installs);
+    }
+}
+
+TEST(InstallMissing, WhereEachChoiceWouldRemoveAPackageItStopsAtOnceAndSaysWhatStandsInTheWay)
+{
+    Machine machine({"libleatherman-dev"});
+
+    EXPECT_EQ(machine.installMissing(kRequirements), 1);
+    EXPECT_THAT(machine.asked(), IsEmpty());
+    EXPECT_EQ(machine.said, "Installing libboost1.81-dev libcli11-dev would remove packages that this machine has, so "
+                            "nothing has been installed.\n"
+                            "libleatherman-dev stands in the way of libboost1.81-dev.\n"
+                            "apt would remove: libleatherman-dev\n"
+                            "To accept that, run this, and then this command again:\n"
+                            "    apt-get install --no-install-recommends libboost1.81-dev libcli11-dev\n");
+}
+
+TEST(InstallMissing, LeavesAptAloneWhereEachRequirementIsMet)
+{
+    Machine machine({"libboost1.74-dev", "libcli11-dev"});
+
+    EXPECT_EQ(machine.installMissing(kRequirements), 0) << machine.said;
+    EXPECT_THAT(machine.asked(), IsEmpty());
+    EXPECT_THAT(machine.said, Not(HasSubstr("Installing")));
 }
 
 } // namespace

@@ -66,7 +66,7 @@ public:
         abortAfter(kHandshakeTimeout);
         http::async_read(m_stream.next_layer(), m_buffer, m_upgrade,
                          [this, self = shared_from_this(), opened](error_code error, std::size_t) {
-                             const std::string_view target = m_upgrade.target();
+                             const std::string_view target(m_upgrade.target().data(), m_upgrade.target().size());
                              if (error)
                                  abort();
                              // Browsers send an Origin: no web page may reach the door through the panel's loopback.

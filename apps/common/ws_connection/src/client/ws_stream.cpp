@@ -73,8 +73,9 @@ public:
     {
         m_outgoing = &outgoing;
         m_receive = receive;
-        m_stream.control_callback(
-            [this](websocket::frame_type type, boost::beast::string_view payload) { on_control(type, payload); });
+        m_stream.control_callback([this](websocket::frame_type type, boost::beast::string_view payload) {
+            on_control(type, std::string(payload));
+        });
         outgoing.on_change([this] { asio::post(m_io, [this] { forward(); }); });
 
         forward();
