@@ -7,7 +7,8 @@ source scripts/setup.sh
 
 sysroot=$PWD/build-arm/sysroot
 state=$PWD/build-arm/apt
-mapfile -t requirements < <(listed_packages | grep -e '-dev$')
+libraries=$(listed_packages | grep -e '-dev$')
+mapfile -t requirements <<<"$libraries"
 libraries=$(first_alternatives "${requirements[@]}")
 [ "$(cat "$sysroot/packages" 2>/dev/null)" != "$libraries" ] || exit 0
 

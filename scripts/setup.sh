@@ -19,26 +19,32 @@ install_packages() {
 # packages that is installed. apt never removes a package: where it would have to, this stops before apt changes
 # anything and says what stands in the way.
 install_missing() {
-    local requirement missing=() chosen as_root=() status=0
+    local requirement missing=() chosen=() simulation= apt_said= as_root=()
     for requirement in "$@"; do
         is_met "$requirement" || missing+=("$requirement")
     done
     [ ${#missing[@]} -gt 0 ] || return 0
 
-    # Lists too old to know a package cannot choose yet, but what they know to stand in the way stops this at once.
-    chosen=$(choose_packages "${missing[@]}") || status=$?
-    [ $status != 3 ] || return 1
-    [ $status = 0 ] || chosen=$(first_alternatives "${missing[@]}")
-    echo "Installing:" $chosen >&2
+    # The lists at hand may be too old to know each package, but what they know to stand in the way stops this at once.
+    if choose_packages "${missing[@]}" && removes "$simulation"; then
+        tell_what_stands_in_the_way
+        return 1
+    fi
+    echo "Installing: $(listing "${missing[@]}")" >&2
     [ "$(id -u)" = 0 ] || as_root=(sudo)
-    status=0
-    "${as_root[@]}" apt-get update -qq >&2 || status=$?
-    [ $status != 0 ] || chosen=$(choose_packages "${missing[@]}") || status=$?
-    [ $status != 3 ] || return 1
+    if ! "${as_root[@]}" apt-get update -qq >&2 || ! choose_packages "${missing[@]}"; then
+        [ -z "$apt_said" ] || echo "$apt_said" >&2
+        echo "Cannot install these Debian 12 packages; please have them installed: $(listing "${missing[@]}")" >&2
+        return 1
+    fi
+    if removes "$simulation"; then
+        tell_what_stands_in_the_way
+        return 1
+    fi
     # --no-remove holds also where the lists would change between the choice and the install.
-    if [ $status != 0 ] || ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends --no-remove $chosen >&2; then
-        echo "Cannot install these Debian 12 packages; please have them installed:" $chosen >&2
+    if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends --no-remove "${chosen[@]}" >&2; then
+        echo "Cannot install these Debian 12 packages; please have them installed: ${chosen[*]}" >&2
         return 1
     fi
 }
@@ -65,56 +71,63 @@ first_alternatives() {
     done
 }
 
-# Prints the packages to install for the requirements: the first package of each, unless that would remove a package;
-# then, of each requirement, the first that apt installs without removing one. Only simulates, so it needs no root.
-# Returns 3 where each choice would remove a package, after saying what stands in the way and how to accept that; 1
-# where apt cannot install them at all.
+# Prints the requirements separated by commas.
+listing() {
+    local IFS=,
+    echo "$*" | sed 's/,/, /g'
+}
+
+# Chooses the packages that install_missing installs for the requirements, into its `chosen`, and leaves apt's
+# simulation of that install in its `simulation`: the first package of each, unless apt cannot install them or would
+# remove a package for them; then, of each requirement, the first that apt installs without removing one. It only
+# simulates, so it needs no root. It fails where apt cannot install the choice, with apt's reason in `apt_said`.
 choose_packages() {
-    local chosen=() requirement simulated
+    local requirement
     mapfile -t chosen < <(first_alternatives "$@")
-    simulated=$(simulate_install "${chosen[@]}") || return 1
-    if removes "$simulated"; then
-        chosen=()
-        for requirement in "$@"; do
-            chosen+=("$(removing_nothing "$requirement")")
-        done
-        simulated=$(simulate_install "${chosen[@]}") || return 1
+    if simulate_install "${chosen[@]}" && ! removes "$simulation"; then
+        return 0
     fi
-    if removes "$simulated"; then
-        tell_what_stands_in_the_way "$simulated" "${chosen[@]}"
-        return 3
-    fi
-    echo "${chosen[*]}"
+    chosen=()
+    for requirement in "$@"; do
+        chosen+=("$(removing_nothing "$requirement")")
+    done
+    simulate_install "${chosen[@]}"
 }
 
 # Prints the first package of the requirement that apt installs without removing one, or else its first.
 removing_nothing() {
-    local packages candidate simulated
+    local packages candidate simulation apt_said
     read -ra packages <<<"$(alternatives "$1")"
     if [ ${#packages[@]} -gt 1 ]; then
         for candidate in "${packages[@]}"; do
-            simulated=$(simulate_install "$candidate") || continue
-            removes "$simulated" || { echo "$candidate" && return; }
+            if simulate_install "$candidate" && ! removes "$simulation"; then
+                echo "$candidate"
+                return
+            fi
         done
     fi
     echo "${packages[0]}"
 }
 
-# apt's simulation of installing the packages: its lines "Inst PACKAGE ..." and "Remv PACKAGE ...".
+# Sets `simulation` to the lines "Inst PACKAGE ..." and "Remv PACKAGE ..." of apt's simulation of installing the
+# packages, or fails with its errors in `apt_said`.
 simulate_install() {
-    local simulated
-    simulated=$(apt-get -s -q install --no-install-recommends "$@" 2>/dev/null) || return 1
-    grep -E '^(Inst|Remv) ' <<<"$simulated" || true
+    local said
+    if ! said=$(apt-get -s -q install --no-install-recommends "$@" 2>&1); then
+        apt_said=$(grep '^E:' <<<"$said" || true)
+        return 1
+    fi
+    simulation=$(grep -E '^(Inst|Remv) ' <<<"$said" || true)
 }
 
 removes() {
     grep -q '^Remv ' <<<"$1"
 }
 
-# tell_what_stands_in_the_way SIMULATION PACKAGE...: the packages are those that were to be installed.
+# Says which package that apt would remove for install_missing's `simulation` of its `chosen` stands in the way, and
+# how to accept that.
 tell_what_stands_in_the_way() {
-    local simulation=$1 removed installed package other in_the_way=() as_root=
-    shift
+    local removed installed package other in_the_way=() as_root=
     removed=$(awk '$1 == "Remv" { print $2 }' <<<"$simulation")
     installed=$(awk '$1 == "Inst" { print $2 }' <<<"$simulation")
     for package in $removed; do
@@ -127,11 +140,11 @@ tell_what_stands_in_the_way() {
     done
     [ "$(id -u)" = 0 ] || as_root="sudo "
     cat >&2 <<END
-Installing $* would remove packages that this machine has, so nothing has been installed.
-${in_the_way[*]:-Every package that apt would remove stands in the way.}
+Installing ${chosen[*]} would remove packages that this machine has, so nothing has been installed.
+${in_the_way[*]:-What stands in the way is among what apt would remove.}
 apt would remove: $(echo $removed)
 To accept that, run this, and then this command again:
-    ${as_root}apt-get install --no-install-recommends $*
+    ${as_root}apt-get install --no-install-recommends ${chosen[*]}
 END
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
@@ -147,20 +148,23 @@ done
 echo "$*" >>"$APT_RECORD"
 )";
 
-/// A Debian machine of the test's own, with the packages of `installed` and those above to choose from. apt and dpkg
-/// read only its files.
+/// A Debian machine of the test's own, with the packages above to choose from. apt and dpkg read only its files.
 class Machine {
 public:
+    /// Each of `installed` is a package's name, perhaps followed by further fields. Each is at a version that both
+    /// Boost versions break, were it libleatherman-dev.
     explicit Machine(const std::vector<std::string>& installed)
     {
         std::string available;
         for (const std::string& fields : kPackages)
             available += stanza(fields + "Filename: none.deb\nSize: 1\n");
         m_root.write("/repository/Packages", available);
-        // Each at a version that both Boost versions break, were it libleatherman-dev.
         std::string status;
-        for (const std::string& name : installed)
-            status += stanza("Package: " + name + "\nStatus: install ok installed\nVersion: 1.12.0\n");
+        for (const std::string& fields : installed) {
+            const bool held = fields.find("\nStatus:") != std::string::npos;
+            status +=
+                stanza("Package: " + fields + (held ? "" : "\nStatus: install ok installed") + "\nVersion: 1.12.0\n");
+        }
         m_root.write("/dpkg/status", status);
         fs::create_directories(m_root.path("/dpkg/updates"));
         fs::create_directories(m_root.path("/apt/lists/partial"));
@@ -230,6 +234,7 @@ TEST(InstallMissing, UsesAnInstalledAlternativeAndInstallsWhatIsLackingWithoutRe
         {"with Debian's default Boost", {"libboost1.74-dev", "libboost-dev", "python3-pythran"}, " libcli11-dev"},
         {"with the newer Boost", {"libboost1.81-dev"}, " libcli11-dev"},
         {"with a Boost that only the newer conflicts with", {"libboost1.80-dev"}, " libboost1.74-dev libcli11-dev"},
+        {"where that Boost is held", {"libboost1.80-dev\nStatus: hold ok installed"}, " libboost1.74-dev libcli11-dev"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.machine);
@@ -247,16 +252,42 @@ TEST(InstallMissing, UsesAnInstalledAlternativeAndInstallsWhatIsLackingWithoutRe
 
 TEST(InstallMissing, WhereEachChoiceWouldRemoveAPackageItStopsAtOnceAndSaysWhatStandsInTheWay)
 {
-    Machine machine({"libleatherman-dev"});
+    const struct {
+        const char* machine;
+        const char* installed;
+        const char* standsInTheWay;
+    } cases[] = {
+        {"with a package that the new ones break", "libleatherman-dev",
+         "libleatherman-dev stands in the way of libboost1.81-dev."},
+        {"with a package that conflicts with a new one", "libcli11-fork-dev\nConflicts: libcli11-dev",
+         "libcli11-fork-dev stands in the way of libcli11-dev."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.machine);
+        Machine machine({each.installed});
 
-    EXPECT_EQ(machine.installMissing(kRequirements), 1);
-    EXPECT_THAT(machine.asked(), IsEmpty());
-    EXPECT_EQ(machine.said, "Installing libboost1.81-dev libcli11-dev would remove packages that this machine has, so "
-                            "nothing has been installed.\n"
-                            "libleatherman-dev stands in the way of libboost1.81-dev.\n"
-                            "apt would remove: libleatherman-dev\n"
-                            "To accept that, run this, and then this command again:\n"
-                            "    apt-get install --no-install-recommends libboost1.81-dev libcli11-dev\n");
+        EXPECT_EQ(machine.installMissing(kRequirements), 1);
+        EXPECT_THAT(machine.asked(), IsEmpty());
+        const std::string removed = std::string(each.installed).substr(0, std::string(each.installed).find('\n'));
+        EXPECT_EQ(machine.said, "Installing libboost1.81-dev libcli11-dev would remove packages that this machine has, "
+                                "so nothing has been installed.\n" +
+                                    std::string(each.standsInTheWay) + "\napt would remove: " + removed +
+                                    "\nTo accept that, run this, and then this command again:\n"
+                                    "    apt-get install --no-install-recommends libboost1.81-dev libcli11-dev\n");
+    }
+}
+
+TEST(InstallMissing, NamesWhatItCannotInstallWithAptsReason)
+{
+    Machine machine({});
+
+    EXPECT_EQ(machine.installMissing({"libcli11-dev", "libmissing-dev"}), 1);
+    ASSERT_EQ(machine.asked().size(), 1U);
+    EXPECT_THAT(machine.asked()[0], HasSubstr("update"));
+    EXPECT_THAT(machine.said, HasSubstr("E: Unable to locate package libmissing-dev\n"));
+    EXPECT_THAT(machine.said,
+                EndsWith("Cannot install these Debian 12 packages; please have them installed: libcli11-dev, "
+                         "libmissing-dev\n"));
 }
 
 TEST(InstallMissing, LeavesAptAloneWhereEachRequirementIsMet)
