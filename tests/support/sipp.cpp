@@ -29,22 +29,32 @@ std::string receive(const std::string& what, const std::string& pattern, const s
                        what, pattern, more);
 }
 
-std::string send(const std::string& head, const std::string& rest)
+/// `attributes` of the step, each after a blank.
+std::string send(const std::string& head, const std::string& rest, const std::string& attributes = {})
 {
     // SIPp ends a message without a body at its Content-Length, so that comes last.
     const std::size_t bodyStart = std::min(rest.find("\n\n"), rest.size());
-    return fmt::format("<send><![CDATA[\n{}\nContact: <sip:door@[local_ip]:[local_port]>\n{}{}Content-Length: [len]{}\n"
-                       "]]></send>",
-                       head, rest.substr(0, bodyStart), rest.empty() ? "" : "\n", rest.substr(bodyStart));
+    return fmt::format("<send{}><![CDATA[\n{}\nContact: <sip:door@[local_ip]:[local_port]>\n{}{}"
+                       "Content-Length: [len]{}\n]]></send>",
+                       attributes, head, rest.substr(0, bodyStart), rest.empty() ? "" : "\n", rest.substr(bodyStart));
 }
 
-std::string sendRequest(const std::string& method, int cseq, const std::string& parties, const std::string& rest)
+std::string sendRequest(const std::string& method, int cseq, const std::string& parties, const std::string& rest,
+                        const std::string& attributes = {})
 {
     return send(fmt::format("{0} sip:panel@[remote_ip]:[remote_port] SIP/2.0\n"
                             "Via: SIP/2.0/UDP [local_ip]:[local_port];branch=z9hG4bK-{1}\n"
                             "{2}\nCall-ID: [call_id]\nCSeq: {1} {0}\nMax-Forwards: 70",
                             method, cseq, parties),
-                rest);
+                rest, attributes);
+}
+
+/// Of a request of a call that SIPp begins.
+std::string partiesOf(const std::string& method, int cseq, const std::string& displayName)
+{
+    const bool beginsOrCancels = cseq == 1 && method != "ACK";
+    return fmt::format("From: \"{}\" <{}>;tag=door\nTo: <sip:panel@[remote_ip]>{}", displayName, Sipp::kUri,
+                       beginsOrCancels ? "" : "[peer_tag_param]");
 }
 
 } // namespace
@@ -90,11 +100,19 @@ std::string Sipp::reply(int status, const std::string& rest, const std::string& 
 
 std::string Sipp::request(const std::string& method, int cseq, const std::string& rest, const std::string& displayName)
 {
-    const bool beginsOrCancels = cseq == 1 && method != "ACK";
-    return sendRequest(method, cseq,
-                       fmt::format("From: \"{}\" <{}>;tag=door\nTo: <sip:panel@[remote_ip]>{}", displayName, kUri,
-                                   beginsOrCancels ? "" : "[peer_tag_param]"),
-                       rest);
+    return sendRequest(method, cseq, partiesOf(method, cseq, displayName), rest);
+}
+
+std::string Sipp::requestIn(const std::string& transaction, const std::string& method, int cseq,
+                            const std::string& rest)
+{
+    return sendRequest(method, cseq, partiesOf(method, cseq, "door"), rest,
+                       fmt::format(R"( {}="{}")", method == "ACK" ? "ack_txn" : "start_txn", transaction));
+}
+
+std::string Sipp::expectIn(const std::string& transaction, int status, const std::string& pattern)
+{
+    return receive(fmt::format(R"(response="{}" response_txn="{}")", status, transaction), pattern);
 }
 
 std::string Sipp::requestBack(const std::string& method, int cseq, const std::string& rest)

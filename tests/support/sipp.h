@@ -40,6 +40,12 @@ public:
     /// A request of a call that SIPp begins. Those of one transaction share their `cseq`.
     static std::string request(const std::string& method, int cseq, const std::string& rest = {},
                                const std::string& displayName = "door");
+    /// A request of a call that SIPp begins, in the named transaction: an INVITE or another request begins it, and an
+    /// ACK acknowledges its final response.
+    static std::string requestIn(const std::string& transaction, const std::string& method, int cseq,
+                                 const std::string& rest = {});
+    /// Awaits a response in the named transaction, to whichever request of it, also one that did not come from SIPp.
+    static std::string expectIn(const std::string& transaction, int status, const std::string& pattern = ".");
     /// A request of a call that the agent began, sent after the agent's ACK.
     static std::string requestBack(const std::string& method, int cseq, const std::string& rest = {});
     static std::string sdp(const std::string& text = kOffer);

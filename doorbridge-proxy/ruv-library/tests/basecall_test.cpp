@@ -1,5 +1,7 @@
 #include "basecall.h"
 
+#include "sipagent/agent.h"
+#include "sipagent/headers.h"
 #include "support/manual_dispatcher.h"
 #include "support/sipp.h"
 #include "support/temp_root.h"
@@ -10,6 +12,12 @@
 
 #include <cstdlib>
 #include <future>
+#include <mutex>
+
+// The agent's send of a call's answer, which this program's link wraps: the member function under its own symbol, with
+// the agent as its first argument.
+int realSendCallAnswer(sip::Agent* agent, int tid, sip::Message answer) asm("__real_" AGENT_SEND_CALL_ANSWER);
+int wrappedSendCallAnswer(sip::Agent* agent, int tid, sip::Message answer) asm("__wrap_" AGENT_SEND_CALL_ANSWER);
 
 namespace {
 
@@ -24,6 +32,70 @@ int audioPort(const sip::Sdp& sdp)
     const char* port = sdp ? sdp_message_m_port_get(sdp.get(), 0) : nullptr;
     return port ? std::atoi(port) : 0;
 }
+
+/// While it lives, the re-INVITE with that CSeq is cancelled just as the call hands the agent its 2xx, after the call
+/// has built it: a moment that nothing outside the call reaches otherwise. The CANCEL comes in as from SIPp, which
+/// hears the agent's 200 to it and the 487, and the agent has taken it before it is asked to send the 2xx.
+class CancelledAsItsAnswerGoes {
+public:
+    explicit CancelledAsItsAnswerGoes(int cseq)
+    {
+        const std::lock_guard lock(s_mutex);
+        s_cseq = cseq;
+        s_result.reset();
+    }
+    ~CancelledAsItsAnswerGoes()
+    {
+        const std::lock_guard lock(s_mutex);
+        s_cseq.reset();
+    }
+    CancelledAsItsAnswerGoes(const CancelledAsItsAnswerGoes&) = delete;
+    CancelledAsItsAnswerGoes& operator=(const CancelledAsItsAnswerGoes&) = delete;
+
+    /// What the agent returned for that 2xx; nothing until the call has handed it over.
+    std::optional<int> result() const
+    {
+        const std::lock_guard lock(s_mutex);
+        return s_result;
+    }
+
+    /// Every answer of the program's calls, on SipWorker.
+    static int send(sip::Agent& agent, int tid, sip::Message answer)
+    {
+        if (!answer || !sip::isSuccess(answer->status_code) || !isDue(sip::cseqOf(*answer)))
+            return realSendCallAnswer(&agent, tid, std::move(answer));
+        agent.receive(cancelOf(*answer), {"127.0.0.1", S::kPort});
+        const int result = realSendCallAnswer(&agent, tid, std::move(answer));
+        const std::lock_guard lock(s_mutex);
+        s_result = result;
+        return result;
+    }
+
+private:
+    /// Once.
+    static bool isDue(int cseq)
+    {
+        const std::lock_guard lock(s_mutex);
+        if (s_cseq != cseq)
+            return false;
+        s_cseq.reset();
+        return true;
+    }
+
+    /// A 2xx names the request that it answers as a CANCEL must: by its top Via, From, To, Call-ID and CSeq.
+    static std::string cancelOf(const osip_message& answer)
+    {
+        return fmt::format("CANCEL sip:panel@127.0.0.1:{} SIP/2.0\r\nVia: {}\r\nFrom: {}\r\nTo: {}\r\n"
+                           "Call-ID: {}\r\nCSeq: {} CANCEL\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n",
+                           sip::kDefaultPort, sip::written(osip_via_to_str, &sip::topVia(answer)),
+                           sip::written(osip_from_to_str, answer.from), sip::written(osip_to_to_str, answer.to),
+                           sip::callIdOf(answer), sip::cseqOf(answer));
+    }
+
+    static inline std::mutex s_mutex;
+    static inline std::optional<int> s_cseq;
+    static inline std::optional<int> s_result;
+};
 
 /// Another address of the panel's while it lives, as when it has learnt the one at which the gateway reaches it.
 class OtherLocalAddress : public SipBaseEventHandler {
@@ -310,6 +382,30 @@ TEST_F(CallWithSipp, RefusesAReinviteThatCrossesItsOfferAndTakesTheAnswerInTheAc
     EXPECT_TRUE(sipp->succeeds());
 }
 
+// What a 2xx to a re-INVITE brings is taken up once it has gone. One whose re-INVITE is cancelled meanwhile leaves the
+// call as the far end knows it: the next answer, the same as the first, keeps the first one's version, and the media
+// never hear of the cancelled offer.
+TEST_F(CallWithSipp, TakesUpNothingOfAReinviteCancelledBeforeItsAnswerGoes)
+{
+    const auto offer = [](int version, int port, const char* formats) {
+        return S::sdp(fmt::format("v=0\no=door 1 {} IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                                  "m=audio {} RTP/AVP {}\n",
+                                  version, port, formats));
+    };
+    const CancelledAsItsAnswerGoes cancelled(2);
+    getCalled({S::request("INVITE", 1, offer(1, 4000, "8 0")), S::expect(100), S::expect(200, "o=josua 0 0 IN IP4"),
+               S::request("ACK", 1), S::requestIn("reinvite", "INVITE", 2, offer(2, 4010, "0")), S::expect(100),
+               S::expectIn("reinvite", 200, "CSeq: 2 CANCEL"), S::expect(487), S::requestIn("reinvite", "ACK", 2),
+               S::request("INVITE", 3, offer(3, 4012, "8 0")), S::expect(100), S::expect(200, "o=josua 0 0 IN IP4"),
+               S::request("ACK", 3), S::request("BYE", 4), S::expect(200)});
+    call->answer(200);
+
+    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+    EXPECT_THAT(toldPorts, ElementsAre(4012));
+    EXPECT_THAT(cancelled.result(), testing::Optional(testing::Ne(OSIP_SUCCESS)));
+    EXPECT_TRUE(sipp->succeeds());
+}
+
 // RFC 3264: a dynamic number keeps its codec for the whole session, also after an offer that no longer names it.
 TEST_F(CallWithSipp, OffersNoCodecUnderANumberThatTheSessionGaveAnother)
 {
@@ -511,3 +607,8 @@ TEST_F(CallWithSipp, CancelsAnInviteThatLeftAfterItsTermination)
 }
 
 } // namespace
+
+int wrappedSendCallAnswer(sip::Agent* agent, int tid, sip::Message answer)
+{
+    return CancelledAsItsAnswerGoes::send(*agent, tid, std::move(answer));
+}
