@@ -32,6 +32,7 @@ install_missing() {
     fi
     echo "Installing: $(listing "${missing[@]}")" >&2
     [ "$(id -u)" = 0 ] || as_root=(sudo)
+    apt_said=
     if ! "${as_root[@]}" apt-get update -qq >&2 || ! choose_packages "${missing[@]}"; then
         [ -z "$apt_said" ] || echo "$apt_said" >&2
         echo "Cannot install these Debian 12 packages; please have them installed: $(listing "${missing[@]}")" >&2
@@ -94,27 +95,30 @@ choose_packages() {
     simulate_install "${chosen[@]}"
 }
 
-# Prints the first package of the requirement that apt installs without removing one, or else its first.
+# Prints the first package of the requirement that apt installs without removing one, or else the first that it can
+# install at all, or else its first.
 removing_nothing() {
-    local packages candidate simulation apt_said
+    local packages candidate installable= simulation apt_said
     read -ra packages <<<"$(alternatives "$1")"
     if [ ${#packages[@]} -gt 1 ]; then
         for candidate in "${packages[@]}"; do
-            if simulate_install "$candidate" && ! removes "$simulation"; then
+            simulate_install "$candidate" || continue
+            if ! removes "$simulation"; then
                 echo "$candidate"
                 return
             fi
+            installable=${installable:-$candidate}
         done
     fi
-    echo "${packages[0]}"
+    echo "${installable:-${packages[0]}}"
 }
 
 # Sets `simulation` to the lines "Inst PACKAGE ..." and "Remv PACKAGE ..." of apt's simulation of installing the
-# packages, or fails with its errors in `apt_said`.
+# packages, or fails with its reasons in `apt_said`: the relations that it cannot meet, and its errors.
 simulate_install() {
     local said
     if ! said=$(apt-get -s -q install --no-install-recommends "$@" 2>&1); then
-        apt_said=$(grep '^E:' <<<"$said" || true)
+        apt_said=$(awk '/^The following packages have unmet dependencies:/ { unmet = 1 } unmet || /^E:/' <<<"$said")
         return 1
     fi
     simulation=$(grep -E '^(Inst|Remv) ' <<<"$said" || true)
@@ -127,31 +131,53 @@ removes() {
 # Says which package that apt would remove for install_missing's `simulation` of its `chosen` stands in the way, and
 # how to accept that.
 tell_what_stands_in_the_way() {
-    local removed installed package other in_the_way=() as_root=
+    local removed installed versions way other target_version operator version in_the_way= as_root=
     removed=$(awk '$1 == "Remv" { print $2 }' <<<"$simulation")
     installed=$(awk '$1 == "Inst" { print $2 }' <<<"$simulation")
-    for package in $removed; do
-        for other in $installed; do
-            if refuses "$(apt-cache show --no-all-versions "$other" 2>/dev/null)" "$package" ||
-                refuses "$(dpkg-query -s "$package" 2>/dev/null)" "$other"; then
-                in_the_way+=("$package stands in the way of $other.")
-            fi
-        done
-    done
+    # Of those to remove, the version installed; of the others, the new one.
+    versions=$(awk '$1 == "Remv" { gsub(/[][]/, "", $3); print $2, $3 }
+        $1 == "Inst" { for (i = 3; i <= NF; ++i) if ($i ~ /^\(/) { print $2, substr($i, 2); break } }' <<<"$simulation")
+    # A relation counts where it lies with the package to be removed, whose fields dpkg knows, or with the new one.
+    while read -r way other target_version operator version; do
+        [ -z "$operator" ] || dpkg --compare-versions "$target_version" "$operator" "$version" || continue
+        in_the_way+="$way stands in the way of $other."$'\n'
+    done < <({
+        dpkg-query -s $removed 2>/dev/null
+        [ -z "$installed" ] || apt-cache show --no-all-versions $installed 2>/dev/null
+    } | refusals | awk -v removed=" $(echo $removed) " -v installed=" $(echo $installed) " '
+        function listed(list, name) { return index(list, " " name " ") > 0 }
+        FNR == NR { version[$1] = $2; next }
+        listed(removed, $1) && listed(installed, $2) { print $1, $2, version[$2], $3, $4 }
+        listed(installed, $1) && listed(removed, $2) { print $2, $1, version[$2], $3, $4 }' <(echo "$versions") - | sort -u)
     [ "$(id -u)" = 0 ] || as_root="sudo "
     cat >&2 <<END
 Installing ${chosen[*]} would remove packages that this machine has, so nothing has been installed.
-${in_the_way[*]:-What stands in the way is among what apt would remove.}
-apt would remove: $(echo $removed)
+${in_the_way:-What stands in the way is among what apt would remove.
+}apt would remove: $(echo $removed)
 To accept that, run this, and then this command again:
     ${as_root}apt-get install --no-install-recommends ${chosen[*]}
 END
 }
 
-# refuses FIELDS PACKAGE: whether the package whose control fields these are conflicts with or breaks PACKAGE.
-refuses() {
-    sed -n -E 's/^(Conflicts|Breaks): //p' <<<"$1" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:.*//; s/ //g' |
-        grep -xF -e "$2" >/dev/null
+# Reads packages' control fields, and prints "A B" where package A conflicts with or breaks B, followed by the
+# relation's operator and version where it has them, as in "A B << 1.2".
+refusals() {
+    awk '/^Package:/ { package = $2 }
+        /^(Conflicts|Breaks):/ {
+            sub(/^[^:]*:/, "")
+            count = split($0, relations, /[,|]/)
+            for (i = 1; i <= count; ++i) {
+                relation = relations[i]
+                limit = ""
+                if (match(relation, /\(.*\)/)) {
+                    limit = substr(relation, RSTART + 1, RLENGTH - 2)
+                    relation = substr(relation, 1, RSTART - 1)
+                }
+                sub(/:.*/, "", relation)
+                gsub(/[ \t]/, "", relation)
+                print package, relation, limit
+            }
+        }'
 }
 
 # Configures and builds a CMake preset. Further arguments go to the build, such as --target NAME.

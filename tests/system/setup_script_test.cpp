@@ -151,8 +151,8 @@ echo "$*" >>"$APT_RECORD"
 /// A Debian machine of the test's own, with the packages above to choose from. apt and dpkg read only its files.
 class Machine {
 public:
-    /// Each of `installed` is a package's name, perhaps followed by further fields. Each is at a version that both
-    /// Boost versions break, were it libleatherman-dev.
+    /// Each of `installed` is a package's name, perhaps followed by further fields. One whose fields give no version is
+    /// at one that both Boost versions break, were it libleatherman-dev.
     explicit Machine(const std::vector<std::string>& installed)
     {
         std::string available;
@@ -161,9 +161,9 @@ public:
         m_root.write("/repository/Packages", available);
         std::string status;
         for (const std::string& fields : installed) {
-            const bool held = fields.find("\nStatus:") != std::string::npos;
-            status +=
-                stanza("Package: " + fields + (held ? "" : "\nStatus: install ok installed") + "\nVersion: 1.12.0\n");
+            const auto lacks = [&](const char* field) { return fields.find(field) == std::string::npos; };
+            status += stanza("Package: " + fields + (lacks("\nStatus:") ? "\nStatus: install ok installed" : "") +
+                             (lacks("\nVersion:") ? "\nVersion: 1.12.0" : "") + "\n");
         }
         m_root.write("/dpkg/status", status);
         fs::create_directories(m_root.path("/dpkg/updates"));
@@ -254,40 +254,83 @@ TEST(InstallMissing, WhereEachChoiceWouldRemoveAPackageItStopsAtOnceAndSaysWhatS
 {
     const struct {
         const char* machine;
-        const char* installed;
+        std::vector<std::string> installed;
+        std::vector<std::string> requirements;
         const char* standsInTheWay;
+        const char* removed;
+        const char* installs;
     } cases[] = {
-        {"with a package that the new ones break", "libleatherman-dev",
-         "libleatherman-dev stands in the way of libboost1.81-dev."},
-        {"with a package that conflicts with a new one", "libcli11-fork-dev\nConflicts: libcli11-dev",
-         "libcli11-fork-dev stands in the way of libcli11-dev."},
+        {"with a package that the new ones break",
+         {"libleatherman-dev"},
+         kRequirements,
+         "libleatherman-dev stands in the way of libboost1.81-dev.",
+         "libleatherman-dev",
+         "libboost1.81-dev libcli11-dev"},
+        {"with a package that conflicts with a new one",
+         {"libcli11-fork-dev\nConflicts: libcli11-dev"},
+         kRequirements,
+         "libcli11-fork-dev stands in the way of libcli11-dev.",
+         "libcli11-fork-dev",
+         "libboost1.81-dev libcli11-dev"},
+        {"where the first alternative is unknown",
+         {"libboost1.71-dev"},
+         {"libboost1.90-dev | libboost1.74-dev"},
+         "libboost1.71-dev stands in the way of libboost1.74-dev.",
+         "libboost1.71-dev",
+         "libboost1.74-dev"},
+        {"with a package of a version that the new one does not break, but that needs the one in the way",
+         {"libboost1.74-dev", "libleatherman-dev\nVersion: 1.12.1+dfsg-1.2\nDepends: libboost1.74-dev"},
+         {"libboost1.81-dev"},
+         "libboost1.74-dev stands in the way of libboost1.81-dev.",
+         "libleatherman-dev libboost1.74-dev",
+         "libboost1.81-dev"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.machine);
-        Machine machine({each.installed});
+        Machine machine(each.installed);
 
-        EXPECT_EQ(machine.installMissing(kRequirements), 1);
+        EXPECT_EQ(machine.installMissing(each.requirements), 1);
         EXPECT_THAT(machine.asked(), IsEmpty());
-        const std::string removed = std::string(each.installed).substr(0, std::string(each.installed).find('\n'));
-        EXPECT_EQ(machine.said, "Installing libboost1.81-dev libcli11-dev would remove packages that this machine has, "
-                                "so nothing has been installed.\n" +
-                                    std::string(each.standsInTheWay) + "\napt would remove: " + removed +
-                                    "\nTo accept that, run this, and then this command again:\n"
-                                    "    apt-get install --no-install-recommends libboost1.81-dev libcli11-dev\n");
+        EXPECT_EQ(machine.said,
+                  fmt::format("Installing {0} would remove packages that this machine has, so nothing has "
+                              "been installed.\n{1}\napt would remove: {2}\n"
+                              "To accept that, run this, and then this command again:\n"
+                              "    apt-get install --no-install-recommends {0}\n",
+                              each.installs, each.standsInTheWay, each.removed));
     }
 }
 
 TEST(InstallMissing, NamesWhatItCannotInstallWithAptsReason)
 {
-    Machine machine({});
+    const struct {
+        const char* machine;
+        std::vector<std::string> installed;
+        std::vector<std::string> requirements;
+        const char* reason;
+        const char* missing;
+    } cases[] = {
+        {"where a package is unknown",
+         {},
+         {"libcli11-dev", "libmissing-dev"},
+         "E: Unable to locate package libmissing-dev\n",
+         "libcli11-dev, libmissing-dev"},
+        {"with a held package that conflicts with a new one",
+         {"libcli11-fork-dev\nStatus: hold ok installed\nConflicts: libcli11-dev"},
+         {"libcli11-dev"},
+         "\n libcli11-fork-dev : Conflicts: libcli11-dev but 2.3.2+ds-1 is to be installed\n",
+         "libcli11-dev"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.machine);
+        Machine machine(each.installed);
 
-    EXPECT_EQ(machine.installMissing({"libcli11-dev", "libmissing-dev"}), 1);
-    ASSERT_EQ(machine.asked().size(), 1U);
-    EXPECT_THAT(machine.asked()[0], HasSubstr("update"));
-    EXPECT_THAT(machine.said, HasSubstr("E: Unable to locate package libmissing-dev\n"));
-    EXPECT_THAT(machine.said,
-                EndsWith("Cannot install these Debian 12 packages; please have them installed: libcli11-dev, "
-                         "libmissing-dev\n"));
+        EXPECT_EQ(machine.installMissing(each.requirements), 1);
+        ASSERT_EQ(machine.asked().size(), 1U);
+        EXPECT_THAT(machine.asked()[0], HasSubstr("update"));
+        EXPECT_THAT(machine.said, HasSubstr(each.reason));
+        EXPECT_THAT(machine.said, EndsWith("Cannot install these Debian 12 packages; please have them installed: " +
+                                           std::string(each.missing) + "\n"));
+    }
 }
 
 TEST(InstallMissing, LeavesAptAloneWhereEachRequirementIsMet)
