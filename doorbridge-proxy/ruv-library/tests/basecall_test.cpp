@@ -13,11 +13,26 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <type_traits>
 
-// The agent's send of a call's answer, which this program's link wraps: the member function under its own symbol, with
-// the agent as its first argument.
-int realSendCallAnswer(sip::Agent* agent, int tid, sip::Message answer) asm("__real_" AGENT_SEND_CALL_ANSWER);
-int wrappedSendCallAnswer(sip::Agent* agent, int tid, sip::Message answer) asm("__wrap_" AGENT_SEND_CALL_ANSWER);
+namespace {
+
+/// The free function that a member function is under its symbol, with the object as its first argument.
+template <typename>
+struct Unbound;
+template <typename Result, typename Class, typename... Arguments>
+struct Unbound<Result (Class::*)(Arguments...)> {
+    using Type = Result(Class*, Arguments...);
+};
+
+} // namespace
+
+// The agent's send of a call's answer, which this program's link wraps. Its symbol names the parameters but not the
+// return type, which the link would let change unseen, so both functions take their whole type from the member's, and
+// any change to it fails the compile here.
+using SendCallAnswer = Unbound<decltype(&sip::Agent::sendCallAnswer)>::Type;
+SendCallAnswer realSendCallAnswer asm("__real_" AGENT_SEND_CALL_ANSWER);
+SendCallAnswer wrappedSendCallAnswer asm("__wrap_" AGENT_SEND_CALL_ANSWER);
 
 namespace {
 
@@ -383,8 +398,9 @@ TEST_F(CallWithSipp, RefusesAReinviteThatCrossesItsOfferAndTakesTheAnswerInTheAc
 }
 
 // What a 2xx to a re-INVITE brings is taken up once it has gone. One whose re-INVITE is cancelled meanwhile leaves the
-// call as the far end knows it: the next answer, the same as the first, keeps the first one's version, and the media
-// never hear of the cancelled offer.
+// call as the far end knows it, whether the 2xx answered the far end's offer or brought ours: the next re-INVITE hears
+// 200, the answer that is the same as the first keeps the first one's version, the next offer counts from it, and the
+// media hear only what the far end agreed.
 TEST_F(CallWithSipp, TakesUpNothingOfAReinviteCancelledBeforeItsAnswerGoes)
 {
     const auto offer = [](int version, int port, const char* formats) {
@@ -392,18 +408,36 @@ TEST_F(CallWithSipp, TakesUpNothingOfAReinviteCancelledBeforeItsAnswerGoes)
                                   "m=audio {} RTP/AVP {}\n",
                                   version, port, formats));
     };
-    const CancelledAsItsAnswerGoes cancelled(2);
-    getCalled({S::request("INVITE", 1, offer(1, 4000, "8 0")), S::expect(100), S::expect(200, "o=josua 0 0 IN IP4"),
-               S::request("ACK", 1), S::requestIn("reinvite", "INVITE", 2, offer(2, 4010, "0")), S::expect(100),
-               S::expectIn("reinvite", 200, "CSeq: 2 CANCEL"), S::expect(487), S::requestIn("reinvite", "ACK", 2),
-               S::request("INVITE", 3, offer(3, 4012, "8 0")), S::expect(100), S::expect(200, "o=josua 0 0 IN IP4"),
-               S::request("ACK", 3), S::request("BYE", 4), S::expect(200)});
-    call->answer(200);
+    const struct {
+        const char* shape;
+        std::string cancelled;
+        /// The version of the far end's next description, which counts the cancelled one's offer if it had one.
+        int next;
+    } cases[] = {
+        {"with an offer", offer(2, 4010, "0"), 3},
+        {"without an offer", {}, 2},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shape);
+        toldPorts.clear();
+        const CancelledAsItsAnswerGoes cancelled(2);
+        getCalled({S::request("INVITE", 1, offer(1, 4000, "8 0")), S::expect(100), S::expect(200, "o=josua 0 0 IN IP4"),
+                   S::request("ACK", 1), S::requestIn("reinvite", "INVITE", 2, each.cancelled), S::expect(100),
+                   S::expectIn("reinvite", 200, "CSeq: 2 CANCEL"), S::expect(487), S::requestIn("reinvite", "ACK", 2),
+                   S::request("INVITE", 3, offer(each.next, 4012, "8 0")), S::expect(100),
+                   S::expect(200, "o=josua 0 0 IN IP4"), S::request("ACK", 3), S::request("INVITE", 4), S::expect(100),
+                   S::expect(200, "o=josua 0 1 IN IP4 .*m=audio 10500 RTP/AVP"),
+                   S::request("ACK", 4, offer(each.next + 1, 4014, "8")), S::request("BYE", 5), S::expect(200)});
+        call->answer(200);
 
-    ASSERT_TRUE(reaches(IBaseCall::CLOSED));
-    EXPECT_THAT(toldPorts, ElementsAre(4012));
-    EXPECT_THAT(cancelled.result(), testing::Optional(testing::Ne(OSIP_SUCCESS)));
-    EXPECT_TRUE(sipp->succeeds());
+        ASSERT_TRUE(reaches(IBaseCall::CLOSED));
+        EXPECT_THAT(toldPorts, ElementsAre(4012, 4014));
+        EXPECT_THAT(cancelled.result(), testing::Optional(testing::Ne(OSIP_SUCCESS)));
+        EXPECT_TRUE(sipp->succeeds());
+        call->setStateCallback(nullptr);
+        call->setRemoteMediaCallback(nullptr);
+        call.reset();
+    }
 }
 
 // RFC 3264: a dynamic number keeps its codec for the whole session, also after an offer that no longer names it.
@@ -612,3 +646,5 @@ int wrappedSendCallAnswer(sip::Agent* agent, int tid, sip::Message answer)
 {
     return CancelledAsItsAnswerGoes::send(*agent, tid, std::move(answer));
 }
+// Were the member's parameters no longer these, the definition above would be an overload of its own, and this fails.
+static_assert(std::is_same_v<decltype(wrappedSendCallAnswer), SendCallAnswer>);
