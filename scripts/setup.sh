@@ -15,23 +15,32 @@ install_packages() {
     install_missing "${requirements[@]}"
 }
 
-# Installs what the named requirements lack, each a package or alternatives "a | b". A requirement is met by any of its
-# packages that is installed. apt never removes a package: where it would have to, this stops before apt changes
-# anything and says what stands in the way.
+# Installs what the named requirements lack, each a package or alternatives "a | b". A requirement is met as apt counts
+# it: by one of its packages, installed for this machine's architecture or for all, or by such a package that provides
+# it. apt never removes a package: where it would have to, this stops before apt changes anything and says what stands
+# in the way.
 install_missing() {
-    local requirement missing=() chosen=() simulation= apt_said= as_root=()
-    for requirement in "$@"; do
-        is_met "$requirement" || missing+=("$requirement")
-    done
+    local missing=() chosen=() simulation= apt_said= as_root=() rootless=
+    mapfile -t missing < <(unmet "$@")
     [ ${#missing[@]} -gt 0 ] || return 0
+    if [ "$(id -u)" != 0 ]; then
+        if command -v sudo >/dev/null; then as_root=(sudo); else rootless=yes; fi
+    fi
 
     # The lists at hand may be too old to know each package, but what they know to stand in the way stops this at once.
     if choose_packages "${missing[@]}" && removes "$simulation"; then
         tell_what_stands_in_the_way
         return 1
     fi
+    if [ -n "$rootless" ]; then
+        cat >&2 <<END
+Cannot install these Debian 12 packages; please have them installed: $(listing "${missing[@]}")
+This machine has no sudo: to install them, run this as root, and then this command again:
+    apt-get update && apt-get install --no-install-recommends ${chosen[*]}
+END
+        return 1
+    fi
     echo "Installing: $(listing "${missing[@]}")" >&2
-    [ "$(id -u)" = 0 ] || as_root=(sudo)
     apt_said=
     if ! "${as_root[@]}" apt-get update -qq >&2 || ! choose_packages "${missing[@]}"; then
         [ -z "$apt_said" ] || echo "$apt_said" >&2
@@ -50,12 +59,37 @@ install_missing() {
     fi
 }
 
-is_met() {
-    local package
-    for package in $(alternatives "$1"); do
-        [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" != installed ] || return 0
-    done
-    return 1
+# Prints those of the requirements that no installed package meets, a line each. dpkg lists a package once for each
+# architecture that it is installed for.
+unmet() {
+    local native
+    native=$(dpkg --print-architecture)
+    awk -v native="$native" '
+        FILENAME == ARGV[1] {
+            if ($1 == "installed" && ($3 == native || $3 == "all")) {
+                has[$2]
+                count = split($0, provided, ",")
+                for (i = 1; i <= count; ++i) {
+                    name = provided[i]
+                    if (i == 1)
+                        sub(/^[^ ]+ [^ ]+ [^ ]+/, "", name)
+                    sub(/\(.*/, "", name)
+                    gsub(/[ \t]/, "", name)
+                    if (name != "")
+                        has[name]
+                }
+            }
+            next
+        }
+        NF > 0 {
+            count = split($0, packages, "|")
+            for (i = 1; i <= count; ++i) {
+                gsub(/[ \t]/, "", packages[i])
+                if (packages[i] in has)
+                    next
+            }
+            print
+        }' <(dpkg-query -W -f '${db:Status-Status} ${Package} ${Architecture} ${Provides}\n' 2>/dev/null) <(printf '%s\n' "$@")
 }
 
 # Prints the packages of a requirement, separated by spaces.
@@ -114,11 +148,14 @@ removing_nothing() {
 }
 
 # Sets `simulation` to the lines "Inst PACKAGE ..." and "Remv PACKAGE ..." of apt's simulation of installing the
-# packages, or fails with its reasons in `apt_said`: the relations that it cannot meet, and its errors.
+# packages as the install would, or fails with its reasons in `apt_said`: the relations that it cannot meet, the held
+# packages that it would change, and its errors. apt speaks English here, which is what is read of it.
 simulate_install() {
     local said
-    if ! said=$(apt-get -s -q install --no-install-recommends "$@" 2>&1); then
-        apt_said=$(awk '/^The following packages have unmet dependencies:/ { unmet = 1 } unmet || /^E:/' <<<"$said")
+    if ! said=$(LC_ALL=C apt-get -s -q -y install --no-install-recommends "$@" 2>&1); then
+        apt_said=$(awk '/^The following (packages have unmet dependencies|held packages will be changed):/ { list = 1 }
+            list && !/^(The following| )/ { list = 0 }
+            list || /^E:/' <<<"$said")
         return 1
     fi
     simulation=$(grep -E '^(Inst|Remv) ' <<<"$said" || true)
@@ -131,32 +168,38 @@ removes() {
 # Says which package that apt would remove for install_missing's `simulation` of its `chosen` stands in the way, and
 # how to accept that.
 tell_what_stands_in_the_way() {
-    local removed installed versions way other target_version operator version in_the_way= as_root=
+    local removed installed versions in_the_way
     removed=$(awk '$1 == "Remv" { print $2 }' <<<"$simulation")
     installed=$(awk '$1 == "Inst" { print $2 }' <<<"$simulation")
     # Of those to remove, the version installed; of the others, the new one.
     versions=$(awk '$1 == "Remv" { gsub(/[][]/, "", $3); print $2, $3 }
         $1 == "Inst" { for (i = 3; i <= NF; ++i) if ($i ~ /^\(/) { print $2, substr($i, 2); break } }' <<<"$simulation")
     # A relation counts where it lies with the package to be removed, whose fields dpkg knows, or with the new one.
-    while read -r way other target_version operator version; do
-        [ -z "$operator" ] || dpkg --compare-versions "$target_version" "$operator" "$version" || continue
-        in_the_way+="$way stands in the way of $other."$'\n'
-    done < <({
+    in_the_way=$(standing_in_the_way < <({
         dpkg-query -s $removed 2>/dev/null
         [ -z "$installed" ] || apt-cache show --no-all-versions $installed 2>/dev/null
     } | refusals | awk -v removed=" $(echo $removed) " -v installed=" $(echo $installed) " '
         function listed(list, name) { return index(list, " " name " ") > 0 }
         FNR == NR { version[$1] = $2; next }
         listed(removed, $1) && listed(installed, $2) { print $1, $2, version[$2], $3, $4 }
-        listed(installed, $1) && listed(removed, $2) { print $2, $1, version[$2], $3, $4 }' <(echo "$versions") - | sort -u)
-    [ "$(id -u)" = 0 ] || as_root="sudo "
+        listed(installed, $1) && listed(removed, $2) { print $2, $1, version[$2], $3, $4 }' <(echo "$versions") -))
     cat >&2 <<END
 Installing ${chosen[*]} would remove packages that this machine has, so nothing has been installed.
-${in_the_way:-What stands in the way is among what apt would remove.
-}apt would remove: $(echo $removed)
-To accept that, run this, and then this command again:
-    ${as_root}apt-get install --no-install-recommends ${chosen[*]}
+${in_the_way:-What stands in the way is among what apt would remove.}
+apt would remove: $(echo $removed)
+To accept that, run this${rootless:+ as root}, and then this command again:
+    ${as_root[*]:+sudo }apt-get install --no-install-recommends ${chosen[*]}
 END
+}
+
+# Reads lines "A B VERSION_OF_B OPERATOR VERSION" of relations by which A refuses B, and says once "A stands in the way
+# of B." for each that holds.
+standing_in_the_way() {
+    local way other target_version operator version
+    while read -r way other target_version operator version; do
+        [ -z "$operator" ] || dpkg --compare-versions "$target_version" "$operator" "$version" || continue
+        echo "$way stands in the way of $other."
+    done | awk '!said[$0]++'
 }
 
 # Reads packages' control fields, and prints "A B" where package A conflicts with or breaks B, followed by the
