@@ -33,6 +33,7 @@ install_missing() {
         return 1
     fi
     if [ -n "$rootless" ]; then
+        [ -z "$apt_said" ] || echo "$apt_said" >&2
         cat >&2 <<END
 Cannot install these Debian 12 packages; please have them installed: $(listing "${missing[@]}")
 This machine has no sudo: to install them, run this as root, and then this command again:
@@ -60,13 +61,13 @@ END
 }
 
 # Prints those of the requirements that no installed package meets, a line each. dpkg lists a package once for each
-# architecture that it is installed for.
+# architecture that it is installed for; one whose triggers wait is installed as well.
 unmet() {
     local native
     native=$(dpkg --print-architecture)
     awk -v native="$native" '
         FILENAME == ARGV[1] {
-            if ($1 == "installed" && ($3 == native || $3 == "all")) {
+            if ($1 ~ /^(installed|triggers-pending|triggers-awaited)$/ && ($3 == native || $3 == "all")) {
                 has[$2]
                 count = split($0, provided, ",")
                 for (i = 1; i <= count; ++i) {
@@ -126,6 +127,7 @@ choose_packages() {
     for requirement in "$@"; do
         chosen+=("$(removing_nothing "$requirement")")
     done
+    apt_said=
     simulate_install "${chosen[@]}"
 }
 
@@ -153,8 +155,8 @@ removing_nothing() {
 simulate_install() {
     local said
     if ! said=$(LC_ALL=C apt-get -s -q -y install --no-install-recommends "$@" 2>&1); then
-        apt_said=$(awk '/^The following (packages have unmet dependencies|held packages will be changed):/ { list = 1 }
-            list && !/^(The following| )/ { list = 0 }
+        apt_said=$(awk '/^[^ ]/ { list = 0 }
+            /^The following (packages have unmet dependencies|held packages will be changed):/ { list = 1 }
             list || /^E:/' <<<"$said")
         return 1
     fi

@@ -128,11 +128,19 @@ const std::vector<std::string> kPackages = {
     "Package: gcc-12-aarch64-linux-gnu\nVersion: 12.2.0-14cross1\nConflicts: gcc-multilib\nMulti-Arch: foreign\n",
 };
 
-/// A package's fields, with those that apt and dpkg expect of every one.
+/// The architecture of the machine that runs the test, which the set-up takes for its machine's.
+const std::string kNative = [] {
+    std::string name = run({"dpkg", "--print-architecture"});
+    name.erase(name.find_last_not_of('\n') + 1);
+    return name;
+}();
+
+/// A package's fields, with those that apt and dpkg expect of every one; it is for the machine's own architecture
+/// unless they name another.
 std::string stanza(const std::string& fields)
 {
     const bool architectureGiven = fields.find("\nArchitecture:") != std::string::npos;
-    return fields + (architectureGiven ? "" : "\nArchitecture: amd64") +
+    return fields + (architectureGiven ? "" : "\nArchitecture: " + kNative) +
            "\nMaintainer: Nobody <nobody@example.org>\nDescription: a test\n\n";
 }
 
@@ -146,14 +154,15 @@ std::string repository(const std::vector<std::string>& further = {})
     return available;
 }
 
-// What apt reads of the machine: its files in {0}. The test runs as a root of its own, who may not lock the machine's.
+// What apt reads of the machine: its files in {0}, and its architecture {1} beside another. The test runs as a root of
+// its own, who may not lock the machine's.
 constexpr const char* kAptSettings = R"(Dir::State "{0}/apt";
 Dir::State::status "{0}/dpkg/status";
 Dir::Cache "{0}/apt";
 Dir::Etc::sourcelist "{0}/sources.list";
 Dir::Etc::sourceparts "{0}/none";
-APT::Architecture "amd64";
-APT::Architectures {{ "amd64"; "i386"; }};
+APT::Architecture "{1}";
+APT::Architectures {{ "{1}"; "i386"; }};
 APT::Sandbox::User "root";
 Debug::NoLocking "true";
 )";
@@ -205,7 +214,7 @@ public:
         fs::create_directories(m_root.path("/dpkg/updates"));
         fs::create_directories(m_root.path("/apt/lists/partial"));
         m_root.write("/sources.list", "deb [trusted=yes] file:" + m_root.path("/repository").string() + " ./\n");
-        m_root.write("/apt.conf", fmt::format(kAptSettings, m_root.path().string()));
+        m_root.write("/apt.conf", fmt::format(kAptSettings, m_root.path().string(), kNative));
         m_root.write("/update", updating(kind));
         program("apt-get", kAptStandIn);
         m_path = m_root.path("/bin").string() + ":" + std::getenv("PATH");
@@ -342,6 +351,11 @@ TEST(InstallMissing, UsesAnInstalledAlternativeAndInstallsWhatIsLackingWithoutRe
          {.installed = {"libosip2-dev\nArchitecture: i386\nVersion: 5.3.0-2.1\nMulti-Arch: same"}},
          {"libosip2-dev"},
          " libosip2-dev"},
+        {"with a package that provides one for another architecture alone",
+         {.installed = {"pkgconf\nArchitecture: i386\nVersion: 1.8.1-1\nProvides: pkg-config (= 1.8.1-1)\n"
+                        "Multi-Arch: same"}},
+         {"pkg-config"},
+         " pkg-config"},
         {"where a package that it recommends would remove one",
          {.installed = {"pkgconf-fork\nConflicts: pkg-config, pkgconf"}},
          {"libosip2-dev"},
@@ -356,8 +370,8 @@ TEST(InstallMissing, UsesAnInstalledAlternativeAndInstallsWhatIsLackingWithoutRe
         const std::vector<std::string> asked = machine.asked();
         ASSERT_EQ(asked.size(), 2U) << machine.said;
         EXPECT_EQ(asked[0], asRoot(each.kind.user) + "update -qq");
-        EXPECT_THAT(asked[1], StartsWith(asRoot(each.kind.user) + "install "));
-        EXPECT_THAT(asked[1], HasSubstr(" --no-install-recommends --no-remove "));
+        EXPECT_THAT(asked[1],
+                    StartsWith(asRoot(each.kind.user) + "install -y -qq --no-install-recommends --no-remove "));
         EXPECT_EQ(packagesOf(asked[1]), each.installs);
     }
 }
@@ -492,16 +506,49 @@ TEST(InstallMissing, NamesWhatItCannotInstallWithAptsReason)
 
 TEST(InstallMissing, WithoutRootOrSudoItInstallsNothingAndSaysWhatToRunAsRoot)
 {
-    Machine machine({.installed = {"libosip2-dev\nArchitecture: i386\nVersion: 5.3.0-2.1\nMulti-Arch: same"},
-                     .user = User::withoutSudo});
+    const struct {
+        const char* machine;
+        std::vector<std::string> installed;
+        std::vector<std::string> requirements;
+        const char* reason;
+        const char* installs;
+    } cases[] = {
+        {"with the library for another architecture alone",
+         {"libosip2-dev\nArchitecture: i386\nVersion: 5.3.0-2.1\nMulti-Arch: same"},
+         {"libosip2-dev", "libcli11-dev | libcli11-fork-dev"},
+         "",
+         "libosip2-dev libcli11-dev"},
+        {"where the first alternative is held, though not installed",
+         {"libboost1.81-dev\nStatus: hold ok not-installed"},
+         {"libboost1.81-dev | libboost1.74-dev"},
+         "",
+         "libboost1.74-dev"},
+        {"with a held package that conflicts with a new one",
+         {"libcli11-fork-dev\nStatus: hold ok installed\nConflicts: libcli11-dev"},
+         {"libcli11-dev"},
+         "\n libcli11-fork-dev : Conflicts: libcli11-dev but 2.3.2+ds-1 is to be installed\n",
+         "libcli11-dev"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.machine);
+        Machine machine({.installed = each.installed, .user = User::withoutSudo});
 
-    EXPECT_EQ(machine.installMissing({"libosip2-dev", "libcli11-dev | libcli11-fork-dev"}), 1);
-    EXPECT_THAT(machine.asked(), IsEmpty());
-    EXPECT_EQ(machine.said,
-              "Cannot install these Debian 12 packages; please have them installed: libosip2-dev, "
-              "libcli11-dev | libcli11-fork-dev\n"
-              "This machine has no sudo: to install them, run this as root, and then this command again:\n"
-              "    apt-get update && apt-get install --no-install-recommends libosip2-dev libcli11-dev\n");
+        EXPECT_EQ(machine.installMissing(each.requirements), 1);
+        EXPECT_THAT(machine.asked(), IsEmpty());
+        const std::string told =
+            fmt::format("Cannot install these Debian 12 packages; please have them installed: {}\n"
+                        "This machine has no sudo: to install them, run this as root, and then this command again:\n"
+                        "    apt-get update && apt-get install --no-install-recommends {}\n",
+                        fmt::join(each.requirements, ", "), each.installs);
+        EXPECT_THAT(machine.said, EndsWith(told));
+        // Before it apt's reason, where apt gave one, and nothing else.
+        const std::string before =
+            machine.said.substr(0, machine.said.size() - std::min(told.size(), machine.said.size()));
+        if (*each.reason == '\0')
+            EXPECT_THAT(before, IsEmpty());
+        else
+            EXPECT_THAT(before, HasSubstr(each.reason));
+    }
 }
 
 TEST(InstallMissing, LeavesAptAloneWhereEachRequirementIsMet)
@@ -515,7 +562,11 @@ TEST(InstallMissing, LeavesAptAloneWhereEachRequirementIsMet)
          {"libboost1.74-dev\nMulti-Arch: same", "libboost1.74-dev\nArchitecture: i386\nMulti-Arch: same",
           "libosip2-dev\nMulti-Arch: same", "libosip2-dev\nArchitecture: i386\nMulti-Arch: same",
           "pkg-config\nMulti-Arch: same", "pkg-config\nArchitecture: i386\nMulti-Arch: same"}},
-        {"with a package that provides one", {"libboost1.74-dev", "libosip2-dev", "pkgconf\nProvides: pkg-config"}},
+        {"with a package that provides one",
+         {"libboost1.74-dev", "libosip2-dev", "pkgconf\nVersion: 1.8.1-1\nProvides: pkg-config (= 1.8.1-1)"}},
+        {"with one whose triggers wait",
+         {"libboost1.74-dev", "libosip2-dev\nStatus: install ok triggers-pending\nTriggers-Pending: ldconfig",
+          "pkg-config\nStatus: install ok triggers-awaited\nTriggers-Awaited: libosip2-dev"}},
         {"with one for all architectures", {"libboost1.74-dev\nArchitecture: all", "libosip2-dev", "pkg-config"}},
     };
     for (const auto& each : cases) {
