@@ -182,6 +182,13 @@ tell_what_stands_in_the_way() {
         [ -z "$installed" ] || apt-cache show --no-all-versions $installed 2>/dev/null
     } | refusals | awk -v removed=" $(echo $removed) " -v installed=" $(echo $installed) " '
         function listed(list, name) { return index(list, " " name " ") > 0 }
+        # A copy for another architecture stands in the way of one for this, unless both may be installed.
+        BEGIN {
+            count = split(removed, gone, " ")
+            for (i = 1; i <= count; ++i)
+                if (split(gone[i], name, ":") == 2 && listed(installed, name[1]))
+                    print gone[i], name[1]
+        }
         FNR == NR { version[$1] = $2; next }
         listed(removed, $1) && listed(installed, $2) { print $1, $2, version[$2], $3, $4 }
         listed(installed, $1) && listed(removed, $2) { print $2, $1, version[$2], $3, $4 }' <(echo "$versions") -))
