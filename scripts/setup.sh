@@ -65,19 +65,16 @@ END
 unmet() {
     local native
     native=$(dpkg --print-architecture)
-    awk -v native="$native" '
+    awk -F '\t' -v native="$native" '
         FILENAME == ARGV[1] {
             if ($1 ~ /^(installed|triggers-pending|triggers-awaited)$/ && ($3 == native || $3 == "all")) {
                 has[$2]
-                count = split($0, provided, ",")
+                count = split($4, provided, ",")
                 for (i = 1; i <= count; ++i) {
-                    name = provided[i]
-                    if (i == 1)
-                        sub(/^[^ ]+ [^ ]+ [^ ]+/, "", name)
-                    sub(/\(.*/, "", name)
-                    gsub(/[ \t]/, "", name)
-                    if (name != "")
-                        has[name]
+                    sub(/\(.*/, "", provided[i])
+                    gsub(/[ \t]/, "", provided[i])
+                    if (provided[i] != "")
+                        has[provided[i]]
                 }
             }
             next
@@ -90,7 +87,8 @@ unmet() {
                     next
             }
             print
-        }' <(dpkg-query -W -f '${db:Status-Status} ${Package} ${Architecture} ${Provides}\n' 2>/dev/null) <(printf '%s\n' "$@")
+        }' <(dpkg-query -W -f '${db:Status-Status}\t${Package}\t${Architecture}\t${Provides}\n' 2>/dev/null) \
+        <(printf '%s\n' "$@")
 }
 
 # Prints the packages of a requirement, separated by spaces.

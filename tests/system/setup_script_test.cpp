@@ -19,7 +19,6 @@ using namespace test;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::Not;
 using testing::StartsWith;
 
 // Commands that start at once on a machine that may be busy with other tests.
